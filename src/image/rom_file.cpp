@@ -1,0 +1,91 @@
+#include "rom_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace corvalis {
+
+namespace {
+
+std::string reasonFor(int error) {
+  switch (error) {
+    case ENOENT:
+      return "файл не найден";
+    case EACCES:
+    case EPERM:
+      return "нет прав на чтение";
+    case EISDIR:
+      return "это папка, а не файл";
+    case ENOTDIR:
+      return "часть пути не является папкой";
+    case ENAMETOOLONG:
+      return "слишком длинное имя";
+    case ELOOP:
+      return "слишком много символических ссылок";
+    case EIO:
+      return "ошибка ввода-вывода";
+    case ENOMEM:
+      return "не хватает памяти";
+    default:
+      return std::strerror(error);
+  }
+}
+
+std::string openFailure(const std::filesystem::path& path, const std::string& reason) {
+  return "Не удалось открыть файл «" + path.string() + "»: " + reason;
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::variant<RomImage, std::string> loadRomFile(const std::filesystem::path& path) {
+  // O_NONBLOCK keeps a FIFO without a writer from hanging the open; the type
+  // check below then refuses it.
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (file.get() < 0) return openFailure(path, reasonFor(errno));
+
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return openFailure(path, reasonFor(errno));
+  if (S_ISDIR(status.st_mode)) return openFailure(path, reasonFor(EISDIR));
+  if (!S_ISREG(status.st_mode)) {
+    return openFailure(path, "это не обычный файл (устройство, канал или сокет)");
+  }
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  if (size > kMaxImageSize) {
+    return "Файл «" + path.string() + "» слишком большой: " + std::to_string(size) +
+           " байт, а можно не больше " + std::to_string(kMaxImageSize);
+  }
+
+  // Left uninitialised: every byte kept is overwritten by the read.
+  auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
+  std::size_t filled = 0;
+  while (filled < size) {
+    const ::ssize_t got = ::read(file.get(), bytes.get() + filled, static_cast<std::size_t>(size) - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return "Не удалось прочитать файл «" + path.string() + "»: " + reasonFor(errno);
+    }
+    if (got == 0) break;  // the file shrank: the image is what was there
+    filled += static_cast<std::size_t>(got);
+  }
+  return RomImage(std::move(bytes), filled);
+}
+
+}  // namespace corvalis
