@@ -77,7 +77,8 @@ std::variant<RomImage, std::string> loadRomFile(const std::filesystem::path& pat
   auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
   std::size_t filled = 0;
   while (filled < size) {
-    const ::ssize_t got = ::read(file.get(), bytes.get() + filled, static_cast<std::size_t>(size) - filled);
+    const ::ssize_t got =
+        ::read(file.get(), bytes.get() + filled, static_cast<std::size_t>(size) - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       return "Не удалось прочитать файл «" + path.string() + "»: " + reasonFor(errno);

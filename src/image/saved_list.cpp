@@ -108,7 +108,8 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 }
 
 void saveResultList(WindowOps& ops, const std::filesystem::path& folder) {
-  writeFileAtomically(folder / std::string(texts::kSavedFileName), savedListBytes(ops.resultList()));
+  writeFileAtomically(folder / std::string(texts::kSavedFileName),
+                      savedListBytes(ops.resultList()));
   ops.showMessage(std::string(texts::kSavedPrefix) + std::string(texts::kSavedFileName));
 }
 

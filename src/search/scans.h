@@ -46,8 +46,8 @@ TableScan scanUpward32(Bytes image, std::int32_t target, std::int32_t depth,
                        const PassProgress& progress);
 TableScan scanDownward16(Bytes image, std::int32_t target, std::int32_t depth,
                          const PassProgress& progress);
-TableScan scanDownward32(Bytes image, std::int32_t target, std::int32_t depth,
-                         std::int32_t reach, const PassProgress& progress);
+TableScan scanDownward32(Bytes image, std::int32_t target, std::int32_t depth, std::int32_t reach,
+                         const PassProgress& progress);
 
 // Stable sort of hits by offset, linear in their number.
 void orderByOffset(std::vector<TableHit>& hits);

@@ -1,0 +1,78 @@
+#include <algorithm>
+
+#include "scan_support.h"
+#include "scans.h"
+
+namespace corvalis {
+
+using namespace scan_support;
+
+// Read pass by pass, the upward searches examine up to `depth` entries for
+// every offset. Here each entry is visited once instead: the value it holds
+// fixes the one offset k = value - a whose pass could find it, and the entry
+// counts when that pass is made, its base lies at or below the entry and the
+// entry is among the first `depth` from that base.
+
+namespace {
+
+template <typename ReadValue>
+TableScan scanUpward(Bytes image, std::int32_t target, std::int32_t depth, std::int64_t offsetLimit,
+                     std::int64_t valueBytes, ReadValue readValue, const PassProgress& progress) {
+  TableScan out;
+  const auto size = static_cast<std::int64_t>(image.size());
+  const std::int64_t t = target;
+  const std::int64_t a = t & 1;
+  out.passes = relativePasses(t, offsetLimit);
+
+  const std::int64_t lastOffset = std::min(offsetLimit - 1, t);
+  const std::int64_t farthestBase = t - a - (lastOffset - (lastOffset & 1));
+  const std::int64_t lowest = std::max<std::int64_t>(0, farthestBase);
+  const std::int64_t end = std::min(t, size - valueBytes + 1);
+  const std::int64_t window = 2 * static_cast<std::int64_t>(depth);
+  const ChunkedProgress report(progress, out.passes, end - lowest);
+
+  std::int64_t e = lowest;
+  while (e < end) {
+    const std::int64_t chunkEnd = std::min(end, e + ChunkedProgress::kChunk);
+    for (; e < chunkEnd; e += 2) {
+      std::int64_t value;
+      if (!readValue(&image[static_cast<std::size_t>(e)], value)) continue;
+      const std::int64_t k = value - a;
+      if (k < 0 || (k & 1) != 0 || k > lastOffset) continue;
+      const std::int64_t distance = t - e;  // from the entry up to the target
+      if (value < distance || value - distance >= window) continue;
+      out.hits.push_back({static_cast<std::int32_t>(k), static_cast<std::int32_t>(e)});
+    }
+    report.at(e - lowest);
+  }
+  orderByOffset(out.hits);
+  report.finish();
+  return out;
+}
+
+}  // namespace
+
+TableScan scanUpward16(Bytes image, std::int32_t target, std::int32_t depth,
+                       const PassProgress& progress) {
+  return scanUpward(
+      image, target, depth, 0xFFFF, 2,
+      [](const std::uint8_t* at, std::int64_t& value) {
+        value = word16(at);
+        return true;
+      },
+      progress);
+}
+
+TableScan scanUpward32(Bytes image, std::int32_t target, std::int32_t depth,
+                       const PassProgress& progress) {
+  return scanUpward(
+      image, target, depth, 0x400000, 4,
+      [](const std::uint8_t* at, std::int64_t& value) {
+        const std::uint32_t stored = long32(at);
+        value = stored;
+        return stored <= 0xFFFFFF;
+      },
+      progress);
+}
+
+}  // namespace corvalis
