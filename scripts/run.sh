@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds Corvalis and starts the window.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake --preset app >/dev/null
+cmake --build --preset app -j 2
+if [ -x build/app/src/app/corvalis ]; then
+  exec build/app/src/app/corvalis "$@"
+fi
+exec build/app/src/app/corvalis-find --help
