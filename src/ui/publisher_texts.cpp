@@ -1,0 +1,28 @@
+#include "publisher_texts.h"
+
+namespace corvalis {
+
+std::string windowCaption() {
+  return publisherName() + " Corvalis";
+}
+
+std::string publisherName() {
+  return CORVALIS_PUBLISHER_NAME;
+}
+
+std::string aboutText() {
+  const std::string site = CORVALIS_PUBLISHER_SITE;
+  return publisherName() + " Corvalis версия 1.0 \n\nНаш сайт: " + site + " \nНаш Форум: " + site +
+         "/forum";
+}
+
+std::string siteLinkAddress() {
+  return CORVALIS_PUBLISHER_LINK;
+}
+
+std::string instructionsAddress() {
+  return std::string(CORVALIS_PUBLISHER_SITE) +
+         "/forum/index.php?/topic/353-instruktciiu-po-primeneniiu-corvalis/?p=3512";
+}
+
+}  // namespace corvalis
