@@ -1,0 +1,136 @@
+// The subroutine-call search: BSR.W (61 00 and a 16-bit displacement) that
+// lands on the target.
+
+#include "engine_fixture.h"
+
+namespace engine_test {
+namespace {
+
+using corvalis::SearchKind;
+
+TEST_P(SearchTable, ListsExactlyTheExpectedLines) {
+  runCase(GetParam());
+}
+
+const SearchCase kCallCases[] = {
+    {.name = "call_below_target",
+     .kind = SearchKind::Call,
+     .image = {0x1100, 0xFF, {{0x0F00, {0x61, 0x00, 0x00, 0xFE}}}},
+     .address = "1000",
+     .lines = {"\n$ 00000F00  (61 00 00 FE)"},
+     .messages = {found(1)},
+     .max = 0x1000,
+     .position = 0x1000},
+    {.name = "target_zero_makes_one_pass",
+     .kind = SearchKind::Call,
+     .image = {2, 0x00, {}},
+     .address = "0",
+     .messages = {kNothingFound},
+     .max = 0,
+     .position = 0},
+    {.name = "target_one_warns_then_makes_one_pass",
+     .kind = SearchKind::Call,
+     .image = {2, 0x00, {}},
+     .address = "1",
+     .messages = {kOddTarget, kNothingFound},
+     .max = 1,
+     .position = 1},
+    {.name = "target_two_finds_call_at_zero",
+     .kind = SearchKind::Call,
+     .image = {4, 0x00, {{0, {0x61, 0x00, 0x00, 0x00}}}},
+     .address = "2",
+     .lines = {"\n$ 00000000  (61 00 00 00)"},
+     .messages = {found(1)},
+     .max = 2,
+     .position = 2},
+    {.name = "opcode_at_target_itself_never_matches",
+     .kind = SearchKind::Call,
+     .image = {0x20, 0xFF, {{0x10, {0x61, 0x00, 0xFF, 0xFE}}}},
+     .address = "10",
+     .messages = {kNothingFound},
+     .max = 0x10,
+     .position = 0x10},
+    {.name = "target_at_end_finds_call_four_below",
+     .kind = SearchKind::Call,
+     .image = {0x20, 0xFF, {{0x1C, {0x61, 0x00, 0x00, 0x02}}}},
+     .address = "20",
+     .lines = {"\n$ 0000001C  (61 00 00 02)"},
+     .messages = {found(1)},
+     .max = 0x20,
+     .position = 0x20},
+    // The call's displacement bytes would lie past the end.
+    {.name = "opcode_in_last_two_bytes_never_matches",
+     .kind = SearchKind::Call,
+     .image = {0x20, 0xFF, {{0x1E, {0x61, 0x00}}}},
+     .address = "20",
+     .messages = {kNothingFound},
+     .max = 0x20,
+     .position = 0x20},
+    {.name = "forward_displacement_7ffe_matches",
+     .kind = SearchKind::Call,
+     .image = {0x9000, 0xFF, {{0x1000, {0x61, 0x00, 0x7F, 0xFE}}}},
+     .address = "9000",
+     .lines = {"\n$ 00001000  (61 00 7F FE)"},
+     .messages = {found(1)},
+     .max = 0x9000,
+     .position = 0x9000},
+    // The 68000 takes 0x8000 and above as a backward call.
+    {.name = "backward_displacement_8000_never_matches",
+     .kind = SearchKind::Call,
+     .image = {0x9000, 0xFF, {{0x0FFE, {0x61, 0x00, 0x80, 0x00}}}},
+     .address = "9000",
+     .messages = {kNothingFound},
+     .max = 0x9000,
+     .position = 0x9000},
+    // FF FE at target - 0x10000 is backward; at 0 lies 0x10002 below, whose
+    // low 16 bits (00 02) are stored there.
+    {.name = "far_target_finds_no_backward_or_truncated_call",
+     .kind = SearchKind::Call,
+     .image = {0x10004, 0xFF, {{0, {0x61, 0x00, 0x00, 0x02}}, {4, {0x61, 0x00, 0xFF, 0xFE}}}},
+     .address = "10004",
+     .messages = {kNothingFound},
+     .max = 0xFFFF,
+     .position = 0xFFFF},
+    // Only odd positions are visited: the call at 8 lands on the target too.
+    {.name = "odd_target_warns_and_scans_odd_positions",
+     .kind = SearchKind::Call,
+     .image = {0x20, 0xFF, {{3, {0x61, 0x00, 0x00, 0x0C}}, {8, {0x61, 0x00, 0x00, 0x07}}}},
+     .address = "11",
+     .lines = {"\n$ 00000003  (61 00 00 0C)"},
+     .messages = {kOddTarget, found(1)},
+     .max = 0x11,
+     .position = 0x11},
+    {.name = "target_ffff_warns_and_keeps_max",
+     .kind = SearchKind::Call,
+     .image = {0xFFFF, 0xFF, {{0x7FFF, {0x61, 0x00, 0x7F, 0xFE}}}},
+     .address = "FFFF",
+     .lines = {"\n$ 00007FFF  (61 00 7F FE)"},
+     .messages = {kOddTarget, found(1)},
+     .max = 0xFFFF,
+     .position = 0xFFFF},
+    {.name = "even_target_never_visits_odd_positions",
+     .kind = SearchKind::Call,
+     .image = {0x20, 0xFF, {{0x11, {0x61, 0x00, 0x00, 0x0D}}}},
+     .address = "20",
+     .messages = {kNothingFound},
+     .max = 0x20,
+     .position = 0x20},
+    {.name = "several_calls_by_falling_position",
+     .kind = SearchKind::Call,
+     .image = {0x40,
+               0xFF,
+               {{0x10, {0x61, 0x00, 0x00, 0x2E}},
+                {0x30, {0x61, 0x00, 0x00, 0x0E}},
+                {0x3C, {0x61, 0x00, 0x00, 0x02}}}},
+     .address = "40",
+     .lines = {"\n$ 0000003C  (61 00 00 02)", "\n$ 00000030  (61 00 00 0E)",
+               "\n$ 00000010  (61 00 00 2E)"},
+     .messages = {found(3)},
+     .max = 0x40,
+     .position = 0x40},
+};
+
+INSTANTIATE_TEST_SUITE_P(Call, SearchTable, ::testing::ValuesIn(kCallCases), caseName);
+
+}  // namespace
+}  // namespace engine_test
