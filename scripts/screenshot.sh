@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Shows the window under Xvfb and writes a screenshot of it, to look at the
+# window as a user sees it.
+#   scripts/screenshot.sh [OUTPUT.png] [IMAGE [ADDRESS]]
+# With IMAGE, the window is shown with that file chosen and the subroutine-call
+# search run on ADDRESS (default FF); the file dialog and the message boxes are
+# answered by the demo driver, so nothing waits for a user.
+# BUILD_DIR (default build/release) is a configured and built tree.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$root/build/release}"
+output="$(realpath -m "${1:-$root/docs/window.png}")"
+image="${2:-}"
+address="${3:-FF}"
+
+if [ -n "$image" ]; then
+  command=("$build/tests/gui/corvalis_window_demo" "$(realpath "$image")" "$address")
+else
+  command=("$build/src/app/corvalis")
+fi
+if [ ! -x "${command[0]}" ]; then
+  echo "screenshot: ${command[0]} is not built; build $build first" >&2
+  exit 1
+fi
+mkdir -p "$(dirname "$output")"
+
+# The screen is a little larger than the window, which the program centres;
+# the picture is cut to the window itself.
+xvfb-run --auto-servernum --server-args="-screen 0 640x540x24 -dpi 96" \
+  bash -c '
+    "$@" &
+    app=$!
+    for _ in $(seq 50); do
+      sleep 0.2
+      if xwininfo -root -tree 2>/dev/null | grep -q "Corvalis\""; then break; fi
+    done
+    sleep 1
+    import -window root -crop 538x460+51+40 +repage "'"$output"'"
+    kill "$app"
+    wait "$app" 2>/dev/null || true
+  ' screenshot "${command[@]}"
+echo "screenshot: wrote $output"
