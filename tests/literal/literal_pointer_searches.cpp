@@ -9,6 +9,9 @@ using detail::byteAt;
 using detail::hex2;
 using detail::hex8;
 
+// Immediate append goes through the window's own append, which reads the
+// caption, adds the line and sets the caption again, once per match.
+
 LiteralRun Button5Click(SearchState& state, WindowOps& ops) {
   LiteralRun run;
   if (!detail::beginRun(state, ops)) return run;
