@@ -41,6 +41,8 @@ PointerScan scanDisplacement32(Bytes image, std::int32_t target, const PassProgr
   if (((t - p) & 1) != 0) --p;
   const std::int64_t lowest = std::max<std::int64_t>(t - 0xFFFFFF, 0);
   const ChunkedProgress report(progress, out.passes, p - lowest + 1);
+  // Reserved, not touched: only the pages the hits fill are ever mapped.
+  if (p >= lowest) out.positions.reserve(static_cast<std::size_t>((p - lowest) / 2 + 1));
   const std::int64_t first = p;
   while (p >= lowest) {
     const std::int64_t chunkEnd = std::max(lowest, p - ChunkedProgress::kChunk);

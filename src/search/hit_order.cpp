@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "scans.h"
 
@@ -18,7 +19,7 @@ void orderByOffset(std::vector<TableHit>& hits) {
   for (const TableHit& hit : hits)
     largest = std::max(largest, static_cast<std::uint32_t>(hit.offset));
 
-  std::vector<TableHit> scratch(hits.size());
+  auto scratch = std::make_unique_for_overwrite<TableHit[]>(hits.size());
   for (int shift = 0; shift < 32 && (largest >> shift) != 0; shift += kDigitBits) {
     std::array<std::size_t, kDigitMask + 2> starts{};
     for (const TableHit& hit : hits) {
@@ -28,7 +29,7 @@ void orderByOffset(std::vector<TableHit>& hits) {
     for (const TableHit& hit : hits) {
       scratch[starts[(static_cast<std::uint32_t>(hit.offset) >> shift) & kDigitMask]++] = hit;
     }
-    hits.swap(scratch);
+    std::copy(scratch.get(), scratch.get() + hits.size(), hits.begin());
   }
 }
 

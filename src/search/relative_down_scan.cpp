@@ -38,6 +38,8 @@ TableScan scanDownward(Bytes image, std::int32_t target, std::int32_t depth,
       std::min({static_cast<std::int64_t>(depth), (rule.entryReach + a + 1) / 2, beforeEnd});
   const std::int64_t lastOffset = std::min(rule.offsetLimit - 1, t);
   const ChunkedProgress report(progress, out.passes, entries);
+  // Reserved, not touched: only the pages the hits fill are ever mapped.
+  if (entries > 0) out.hits.reserve(static_cast<std::size_t>(entries));
 
   std::int64_t j = 0;
   while (j < entries) {

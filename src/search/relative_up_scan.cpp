@@ -30,6 +30,8 @@ TableScan scanUpward(Bytes image, std::int32_t target, std::int32_t depth, std::
   const std::int64_t end = std::min(t, size - valueBytes + 1);
   const std::int64_t window = 2 * static_cast<std::int64_t>(depth);
   const ChunkedProgress report(progress, out.passes, end - lowest);
+  // Reserved, not touched: only the pages the hits fill are ever mapped.
+  if (end > lowest) out.hits.reserve(static_cast<std::size_t>((end - lowest + 1) / 2));
 
   std::int64_t e = lowest;
   while (e < end) {
