@@ -66,7 +66,10 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
 
 inline std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes(std::filesystem::file_size(path), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
 }
 
 // Bytes placed into an otherwise uniform image.
@@ -139,11 +142,15 @@ class EngineTest : public ::testing::Test {
 class SearchTable : public EngineTest, public ::testing::WithParamInterface<SearchCase> {
  protected:
   void runCase(const SearchCase& c) {
-    useImage(c.image.bytes());
+    const std::string bytes = c.image.bytes();
+    const auto path = useImage(bytes);
     ops_.address = c.address;
     ops_.depth = c.depth;
     ops_.reach = c.reach;
-    ops_.progressPosition = 7;  // left over from an earlier run
+    // Left over from an earlier run.
+    ops_.list = listOf({"\n$ 0000DEAD  (DE AD)"});
+    ops_.progressMax = 0x7777;
+    ops_.progressPosition = 7;
 
     if (c.userError) {
       EXPECT_THROW(run(c.kind), corvalis::UserError);
@@ -162,6 +169,7 @@ class SearchTable : public EngineTest, public ::testing::WithParamInterface<Sear
     }
     EXPECT_EQ(ops_.depth, c.depthAfter.value_or(c.depth));
     EXPECT_EQ(ops_.reach, c.reachAfter.value_or(c.reach));
+    EXPECT_TRUE(readFile(path) == bytes) << "the image file was changed";
   }
 };
 

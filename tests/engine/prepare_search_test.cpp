@@ -2,6 +2,7 @@
 // resetting the list, reading and checking the address, and the refusals.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 
@@ -201,6 +202,9 @@ class UnreadableFile : public EngineTest, public ::testing::WithParamInterface<s
       if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
     } else if (kind == "device") {
       return "/dev/null";
+    } else if (kind == "no_permission") {
+      writeFile(path, std::string(0x10, '\0'));
+      std::filesystem::permissions(path, std::filesystem::perms::none);
     } else if (kind == "too_large") {
       // Sparse: 2 GiB that take no room on disk.
       writeFile(path, "");
@@ -211,6 +215,9 @@ class UnreadableFile : public EngineTest, public ::testing::WithParamInterface<s
 };
 
 TEST_P(UnreadableFile, EndsTheRunWithAMessageNamingIt) {
+  if (GetParam() == "no_permission" && ::geteuid() == 0) {
+    GTEST_SKIP() << "permissions do not bind the superuser";
+  }
   const auto path = make(GetParam());
   state_.RomFileName = path;
   ops_.progressPosition = 40;
@@ -226,7 +233,8 @@ TEST_P(UnreadableFile, EndsTheRunWithAMessageNamingIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableFile,
-                         ::testing::Values("missing", "directory", "fifo", "device", "too_large"));
+                         ::testing::Values("missing", "directory", "fifo", "device",
+                                           "no_permission", "too_large"));
 
 TEST_F(EngineTest, ReadableFileAfterAnUnreadableOneRunsAgain) {
   state_.RomFileName = dir_.path() / "missing";
