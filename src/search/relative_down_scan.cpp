@@ -17,14 +17,12 @@ namespace {
 struct DownwardRule {
   std::int64_t offsetLimit;  // offsets run below this
   std::int64_t entryReach;   // entries lie below target + this
-  std::int64_t valueBytes;
   std::int64_t firstOffset;  // the pass that compares anything
 };
 
-template <typename ReadValue>
+template <typename Stored>
 TableScan scanDownward(Bytes image, std::int32_t target, std::int32_t depth,
-                       const DownwardRule& rule, ReadValue readValue,
-                       const PassProgress& progress) {
+                       const DownwardRule& rule, const PassProgress& progress) {
   TableScan out;
   const auto size = static_cast<std::int64_t>(image.size());
   const std::int64_t t = target;
@@ -46,9 +44,9 @@ TableScan scanDownward(Bytes image, std::int32_t target, std::int32_t depth,
     const std::int64_t chunkEnd = std::min(entries, j + ChunkedProgress::kChunk);
     for (; j < chunkEnd; ++j) {
       const std::int64_t e = first + 2 * j;
-      if (e + rule.valueBytes > size) break;
+      if (e + Stored::kBytes > size) break;
       std::int64_t value;
-      if (!readValue(&image[static_cast<std::size_t>(e)], value)) continue;
+      if (!Stored::read(&image[static_cast<std::size_t>(e)], value)) continue;
       const std::int64_t k = value - a;
       if (k < rule.firstOffset || (k & 1) != 0 || k > lastOffset) continue;
       out.hits.push_back({static_cast<std::int32_t>(k), static_cast<std::int32_t>(e)});
@@ -65,26 +63,13 @@ TableScan scanDownward(Bytes image, std::int32_t target, std::int32_t depth,
 
 TableScan scanDownward16(Bytes image, std::int32_t target, std::int32_t depth,
                          const PassProgress& progress) {
-  return scanDownward(
-      image, target, depth, DownwardRule{0xFFFF, 0xFFFF, 2, 0},
-      [](const std::uint8_t* at, std::int64_t& value) {
-        value = word16(at);
-        return true;
-      },
-      progress);
+  return scanDownward<StoredWord>(image, target, depth, DownwardRule{0xFFFF, 0xFFFF, 0}, progress);
 }
 
 TableScan scanDownward32(Bytes image, std::int32_t target, std::int32_t depth, std::int32_t reach,
                          const PassProgress& progress) {
   // The pass for offset 0 compares nothing.
-  return scanDownward(
-      image, target, depth, DownwardRule{reach, 0x400000, 4, 2},
-      [](const std::uint8_t* at, std::int64_t& value) {
-        const std::uint32_t stored = long32(at);
-        value = stored;
-        return stored <= 0xFFFFFF;
-      },
-      progress);
+  return scanDownward<StoredLong>(image, target, depth, DownwardRule{reach, 0x400000, 2}, progress);
 }
 
 }  // namespace corvalis

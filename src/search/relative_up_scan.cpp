@@ -15,9 +15,9 @@ using namespace scan_support;
 
 namespace {
 
-template <typename ReadValue>
+template <typename Stored>
 TableScan scanUpward(Bytes image, std::int32_t target, std::int32_t depth, std::int64_t offsetLimit,
-                     std::int64_t valueBytes, ReadValue readValue, const PassProgress& progress) {
+                     const PassProgress& progress) {
   TableScan out;
   const auto size = static_cast<std::int64_t>(image.size());
   const std::int64_t t = target;
@@ -27,7 +27,7 @@ TableScan scanUpward(Bytes image, std::int32_t target, std::int32_t depth, std::
   const std::int64_t lastOffset = std::min(offsetLimit - 1, t);
   const std::int64_t farthestBase = t - a - (lastOffset - (lastOffset & 1));
   const std::int64_t lowest = std::max<std::int64_t>(0, farthestBase);
-  const std::int64_t end = std::min(t, size - valueBytes + 1);
+  const std::int64_t end = std::min(t, size - Stored::kBytes + 1);
   const std::int64_t window = 2 * static_cast<std::int64_t>(depth);
   const ChunkedProgress report(progress, out.passes, end - lowest);
   // Reserved, not touched: only the pages the hits fill are ever mapped.
@@ -38,7 +38,7 @@ TableScan scanUpward(Bytes image, std::int32_t target, std::int32_t depth, std::
     const std::int64_t chunkEnd = std::min(end, e + ChunkedProgress::kChunk);
     for (; e < chunkEnd; e += 2) {
       std::int64_t value;
-      if (!readValue(&image[static_cast<std::size_t>(e)], value)) continue;
+      if (!Stored::read(&image[static_cast<std::size_t>(e)], value)) continue;
       const std::int64_t k = value - a;
       if (k < 0 || (k & 1) != 0 || k > lastOffset) continue;
       const std::int64_t distance = t - e;  // from the entry up to the target
@@ -56,25 +56,12 @@ TableScan scanUpward(Bytes image, std::int32_t target, std::int32_t depth, std::
 
 TableScan scanUpward16(Bytes image, std::int32_t target, std::int32_t depth,
                        const PassProgress& progress) {
-  return scanUpward(
-      image, target, depth, 0xFFFF, 2,
-      [](const std::uint8_t* at, std::int64_t& value) {
-        value = word16(at);
-        return true;
-      },
-      progress);
+  return scanUpward<StoredWord>(image, target, depth, 0xFFFF, progress);
 }
 
 TableScan scanUpward32(Bytes image, std::int32_t target, std::int32_t depth,
                        const PassProgress& progress) {
-  return scanUpward(
-      image, target, depth, 0x400000, 4,
-      [](const std::uint8_t* at, std::int64_t& value) {
-        const std::uint32_t stored = long32(at);
-        value = stored;
-        return stored <= 0xFFFFFF;
-      },
-      progress);
+  return scanUpward<StoredLong>(image, target, depth, 0x400000, progress);
 }
 
 }  // namespace corvalis

@@ -20,6 +20,25 @@ inline std::uint32_t long32(const std::uint8_t* p) {
   return __builtin_bswap32(value);
 }
 
+// The stored values of the relative searches: a big-endian word, or a long
+// whose first byte is 00. `read` fails on a long that is not of that form.
+struct StoredWord {
+  static constexpr std::int64_t kBytes = 2;
+  static bool read(const std::uint8_t* at, std::int64_t& value) {
+    value = word16(at);
+    return true;
+  }
+};
+
+struct StoredLong {
+  static constexpr std::int64_t kBytes = 4;
+  static bool read(const std::uint8_t* at, std::int64_t& value) {
+    const std::uint32_t stored = long32(at);
+    value = stored;
+    return stored <= 0xFFFFFF;
+  }
+};
+
 // The passes of a relative search whose offsets run 0, 2, ... below
 // `offsetLimit` and stop, with one more pass, at the first offset past the
 // target.

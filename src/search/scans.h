@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "big_buffer.h"
+
 namespace corvalis {
 
 // The pure scans behind the seven searches: bytes, target and parameters in;
@@ -19,7 +21,7 @@ using Bytes = std::span<const std::uint8_t>;
 using PassProgress = std::function<void(std::int64_t passesDone)>;
 
 struct PointerScan {
-  std::vector<std::int32_t> positions;  // falling
+  std::vector<std::int32_t, BigBufferAllocator<std::int32_t>> positions;  // falling
   std::int64_t passes = 0;
 };
 
@@ -30,8 +32,10 @@ struct TableHit {
   std::int32_t entry;
 };
 
+using TableHits = std::vector<TableHit, BigBufferAllocator<TableHit>>;
+
 struct TableScan {
-  std::vector<TableHit> hits;  // by growing offset, then growing entry
+  TableHits hits;  // by growing offset, then growing entry
   std::int64_t passes = 0;
   bool passedTarget = false;  // the 32-bit downward passes ran beyond the target
 };
@@ -50,6 +54,6 @@ TableScan scanDownward32(Bytes image, std::int32_t target, std::int32_t depth, s
                          const PassProgress& progress);
 
 // Stable sort of hits by offset, linear in their number.
-void orderByOffset(std::vector<TableHit>& hits);
+void orderByOffset(TableHits& hits);
 
 }  // namespace corvalis

@@ -31,9 +31,9 @@ std::int32_t countOf(std::size_t hits) {
 
 // Immediate append: each line goes to the list as soon as it stands.
 template <typename WriteLine>
-void appendEach(WindowOps& ops, const std::vector<std::int32_t>& positions, WriteLine writeLine) {
+void appendEach(WindowOps& ops, const PointerScan& scan, WriteLine writeLine) {
   std::string line;
-  for (std::int32_t p : positions) {
+  for (std::int32_t p : scan.positions) {
     line.clear();
     writeLine(line, p);
     ops.appendToResultList(line);
@@ -69,7 +69,7 @@ RunOutcome runDisplacement16(SearchState& state, WindowOps& ops) {
   ProgressDriver bar(ops, shortMax(t));
   const PointerScan scan = scanDisplacement16(state.RomData.bytes(), t, follow(bar));
   bar.show(scan.passes);
-  appendEach(ops, scan.positions, [t](std::string& line, std::int32_t p) {
+  appendEach(ops, scan, [t](std::string& line, std::int32_t p) {
     result_lines::displacement16(line, p, static_cast<std::uint32_t>(t - p));
   });
   return finishSearchRun(ops, countOf(scan.positions.size()));
@@ -81,7 +81,7 @@ RunOutcome runDisplacement32(SearchState& state, WindowOps& ops) {
   ProgressDriver bar(ops, t);
   const PointerScan scan = scanDisplacement32(state.RomData.bytes(), t, follow(bar));
   bar.show(scan.passes);
-  appendEach(ops, scan.positions, [t](std::string& line, std::int32_t p) {
+  appendEach(ops, scan, [t](std::string& line, std::int32_t p) {
     result_lines::displacement32(line, p, static_cast<std::uint32_t>(t - p));
   });
   return finishSearchRun(ops, countOf(scan.positions.size()));
@@ -94,7 +94,7 @@ RunOutcome runCall(SearchState& state, WindowOps& ops) {
   ProgressDriver bar(ops, shortMax(t));
   const PointerScan scan = scanCalls(state.RomData.bytes(), t, follow(bar));
   bar.show(scan.passes);
-  appendEach(ops, scan.positions, [t](std::string& line, std::int32_t i) {
+  appendEach(ops, scan, [t](std::string& line, std::int32_t i) {
     result_lines::call(line, i, static_cast<std::uint32_t>(t - i - 2));
   });
   return finishSearchRun(ops, countOf(scan.positions.size()));
