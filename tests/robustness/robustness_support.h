@@ -1,0 +1,90 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/search_state.h"
+#include "recording_window_ops.h"
+#include "search/searches.h"
+
+namespace robustness {
+
+namespace fs = std::filesystem;
+
+inline constexpr corvalis::SearchKind kAllKinds[] = {
+    corvalis::SearchKind::Displacement16, corvalis::SearchKind::Displacement32,
+    corvalis::SearchKind::Call,           corvalis::SearchKind::Upward16,
+    corvalis::SearchKind::Upward32,       corvalis::SearchKind::Downward16,
+    corvalis::SearchKind::Downward32,
+};
+
+inline const std::string kHeader = "Указатели:";
+inline const std::string kNothingFound = "Указателей не найдено!";
+
+// A folder of its own, removed with everything in it (made writable first).
+class TempDir {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void writeFile(const fs::path& path, const std::string& bytes);
+std::string readFile(const fs::path& path);
+
+// A file of `size` bytes that holds no data blocks.
+void makeSparseFile(const fs::path& path, std::uint64_t size);
+
+// What a search run left in the window, and the error that ended it, if any.
+struct WindowRun {
+  corvalis::testing::RecordingWindowOps ops;
+  corvalis::SearchState state;
+  corvalis::RunOutcome outcome;
+  std::optional<std::string> error;  // UserError's text
+};
+
+struct Fields {
+  std::string address = "0";
+  std::string depth = "40";
+  std::string reach = "18";
+};
+
+// Names parameterised cases after their `name`.
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
+// One run of `kind` on `image` (empty: no file chosen) through the engine,
+// the list holding a stale line beforehand so that a reset shows.
+WindowRun runInWindow(corvalis::SearchKind kind, const fs::path& image, const Fields& fields);
+
+// What corvalis-find printed and how it exited.
+struct CliRun {
+  std::string out;
+  std::string err;
+  int code = -1;  // -1: killed by a signal or not started
+};
+
+// Runs the built corvalis-find with `args`; its stdout and stderr go through
+// files in `scratch`.
+CliRun runFind(const std::vector<std::string>& args, const fs::path& scratch);
+
+// The last line of a text that ends in LF, without the LF.
+std::string lastLine(const std::string& text);
+
+// Files in `folder` whose names start with `stem` followed by a dot: what an
+// interrupted save would leave behind.
+std::vector<std::string> leftoversOf(const fs::path& folder, const std::string& stem);
+
+}  // namespace robustness
