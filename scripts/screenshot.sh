@@ -26,18 +26,30 @@ fi
 mkdir -p "$(dirname "$output")"
 
 # The screen is a little larger than the window, which the program centres;
-# the picture is cut to the window itself.
+# the picture is cut to the window itself, found by its caption.
 xvfb-run --auto-servernum --server-args="-screen 0 640x540x24 -dpi 96" \
   bash -c '
+    output="$1"
+    shift
     "$@" &
     app=$!
+    geometry=""
     for _ in $(seq 50); do
       sleep 0.2
-      if xwininfo -root -tree 2>/dev/null | grep -q "Corvalis\""; then break; fi
+      geometry="$(xwininfo -root -tree 2>/dev/null |
+        sed -n "s/.*\"[^\"]* Corvalis\": .* \([0-9]*x[0-9]*+[0-9]*+[0-9]*\) .*/\1/p" | head -n1)"
+      [ -n "$geometry" ] && break
     done
     sleep 1
-    import -window root -crop 538x460+51+40 +repage "'"$output"'"
+    status=0
+    if [ -n "$geometry" ]; then
+      import -window root -crop "$geometry" +repage "$output"
+    else
+      echo "screenshot: the window did not appear" >&2
+      status=1
+    fi
     kill "$app"
     wait "$app" 2>/dev/null || true
-  ' screenshot "${command[@]}"
+    exit "$status"
+  ' screenshot "$output" "${command[@]}"
 echo "screenshot: wrote $output"

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <algorithm>
+#include "result_list_label.h"
 
 #include "user_dialogs.h"
 

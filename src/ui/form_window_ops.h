@@ -13,24 +13,25 @@ class QWidget;
 
 namespace corvalis {
 
+class ResultListLabel;
 class UserDialogs;
 
 // The controls the engine works on.
 struct FormControls {
   QWidget* window = nullptr;
-  QLabel* resultList = nullptr;       // Label1
-  QLabel* fileCaption = nullptr;      // Label2
-  QLineEdit* address = nullptr;       // Edit1
-  QLineEdit* depth = nullptr;         // Edit2
-  QLineEdit* reach = nullptr;         // Edit3
-  QProgressBar* progress = nullptr;   // ProgressBar1
-  QFileDialog* fileDialog = nullptr;  // OpenDialog1
+  ResultListLabel* resultList = nullptr;  // Label1
+  QLabel* fileCaption = nullptr;          // Label2
+  QLineEdit* address = nullptr;           // Edit1
+  QLineEdit* depth = nullptr;             // Edit2
+  QLineEdit* reach = nullptr;             // Edit3
+  QProgressBar* progress = nullptr;       // ProgressBar1
+  QFileDialog* fileDialog = nullptr;      // OpenDialog1
 };
 
 // The window operations on the real window. The result list is kept as text
 // here and put into Label1 only when the user can see it change (before a
-// message, as the bar moves, at the end of a handler): laying out a list of
-// 100 000 lines at every appended line would freeze the window.
+// message, as the bar moves, at the end of a handler), not at every appended
+// line: a run may append 100 000 of them.
 class FormWindowOps final : public WindowOps {
  public:
   FormWindowOps(const FormControls& controls, UserDialogs& dialogs);

@@ -62,8 +62,8 @@ void TForm1::setUpWindow() {
   setPalette(colours);
 
   Label10->setFont(windowFont(16));
-  for (QLabel* label :
-       {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9, Label10}) {
+  for (QLabel* label : std::initializer_list<QLabel*>{Label1, Label2, Label3, Label4, Label5,
+                                                      Label6, Label7, Label8, Label9, Label10}) {
     label->adjustSize();
   }
 

@@ -91,6 +91,7 @@ void WindowTest::searchAndSaveThroughButtons() {
   QCOMPARE(form.Label2->text(), shown);
   QCOMPARE(form.Label2->width(), form.Label2->sizeHint().width());
 
+  const int oneLineHeight = form.Label1->height();
   form.Edit1->setFocus();
   form.Edit1->selectAll();
   QTest::keyClicks(form.Edit1, "10");
@@ -103,7 +104,7 @@ void WindowTest::searchAndSaveThroughButtons() {
   // The list grows down and to the right from its corner.
   QCOMPARE(form.Label1->pos(), QPoint(128, 16));
   QCOMPARE(form.Label1->size(), form.Label1->sizeHint());
-  QVERIFY(form.Label1->height() > 3 * form.Label1->fontMetrics().height() - 3);
+  QCOMPARE(form.Label1->height(), 3 * oneLineHeight);
 
   QTest::mouseClick(form.Button3, Qt::LeftButton);
   QCOMPARE(readAll(imageFolder.filePath("Point.txt")),
