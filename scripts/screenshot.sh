@@ -4,7 +4,9 @@
 #   scripts/screenshot.sh [OUTPUT.png] [IMAGE [ADDRESS]]
 # With IMAGE, the window is shown with that file chosen and the subroutine-call
 # search run on ADDRESS (default FF); the file dialog and the message boxes are
-# answered by the demo driver, so nothing waits for a user.
+# answered by the demo driver, so nothing waits for a user. IMAGE "demo" makes
+# a small image with 40 calls to 0x1000 (the picture in docs/window.png:
+#   scripts/screenshot.sh docs/window.png demo 1000).
 # BUILD_DIR (default build/release) is a configured and built tree.
 set -euo pipefail
 
@@ -14,6 +16,19 @@ output="$(realpath -m "${1:-$root/docs/window.png}")"
 image="${2:-}"
 address="${3:-FF}"
 
+if [ "$image" = "demo" ]; then
+  folder="$(mktemp -d)"
+  trap 'rm -rf "$folder"' EXIT
+  image="$folder/demo_rom.bin"
+  head -c 4352 /dev/zero >"$image"
+  # BSR.W at 0x1000 - 2 - 0x40 k, each leading to 0x1000.
+  for k in $(seq 40); do
+    position=$((0x1000 - 2 - 0x40 * k))
+    displacement=$((0x1000 - position - 2))
+    printf "\\x61\\x00\\x$(printf %02x $((displacement >> 8)))\\x$(printf %02x $((displacement & 255)))" |
+      dd of="$image" bs=1 seek="$position" conv=notrunc status=none
+  done
+fi
 if [ -n "$image" ]; then
   command=("$build/tests/gui/corvalis_window_demo" "$(realpath "$image")" "$address")
 else

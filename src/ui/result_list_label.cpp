@@ -13,7 +13,12 @@ namespace corvalis {
 ResultListLabel::ResultListLabel(QWidget* parent) : QLabel(parent) {}
 
 int ResultListLabel::lineHeight() const {
-  return fontMetrics().lineSpacing();
+  // Windows spaces Tahoma's lines by its ascent plus descent, 2472/2048 of the
+  // em: 13 pixels at 11. Wine's copy of the face reports tighter metrics, so
+  // the list keeps at least that pitch.
+  const int pixels = font().pixelSize();
+  const int windowsPitch = pixels > 0 ? (pixels * 2472 + 1024) / 2048 : 0;
+  return std::max(fontMetrics().lineSpacing(), windowsPitch);
 }
 
 void ResultListLabel::index() const {
@@ -74,13 +79,14 @@ void ResultListLabel::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setFont(font());
   painter.setPen(palette().color(foregroundRole()));
-  // Any extra pitch goes above the letters, as on Windows.
-  const int baseline = height - fontMetrics().descent();
+  // Any extra pitch goes below the letters, so the first line stands where
+  // a plain label's would.
+  const int baseline = fontMetrics().ascent();
   for (qsizetype i = first; i <= last; ++i) {
     const qsizetype start = lineStarts_[static_cast<std::size_t>(i)];
     const qsizetype end =
         i + 1 < lines ? lineStarts_[static_cast<std::size_t>(i + 1)] - 1 : text.size();
-    painter.drawText(QPointF(0, static_cast<qreal>(i * height + baseline)),
+    painter.drawText(QPoint(0, static_cast<int>(i) * height + baseline),
                      text.mid(start, end - start));
   }
 }
