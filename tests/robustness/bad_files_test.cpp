@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "image/conversions.h"
 #include "robustness_support.h"
 
 namespace robustness {
@@ -181,13 +182,13 @@ TEST(BadFile, DeliveringFewerBytesThanItsSizeGivesTheBytesRead) {
   if (content.empty() || static_cast<std::size_t>(status.st_size) <= content.size()) {
     GTEST_SKIP() << path << " does not report more bytes than it delivers here";
   }
-  char sizeText[16];
-  std::snprintf(sizeText, sizeof sizeText, "%zX", content.size());
-  const WindowRun atEnd = runInWindow(SearchKind::Displacement16, path, {sizeText});
+  const auto size = static_cast<std::int64_t>(content.size());
+  const WindowRun atEnd =
+      runInWindow(SearchKind::Displacement16, path, {corvalis::IntToHex(size, 1)});
   EXPECT_TRUE(atEnd.outcome.completed);
   EXPECT_EQ(atEnd.state.RomSize, static_cast<std::int32_t>(content.size()));
-  std::snprintf(sizeText, sizeof sizeText, "%zX", content.size() + 1);
-  const WindowRun past = runInWindow(SearchKind::Displacement16, path, {sizeText});
+  const WindowRun past =
+      runInWindow(SearchKind::Displacement16, path, {corvalis::IntToHex(size + 1, 1)});
   EXPECT_EQ(past.ops.messages, std::vector<std::string>{"Маленький файл"});
 }
 

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "image/conversions.h"
 #include "image/user_error.h"
 #include "literal/literal_searches.h"
 #include "robustness_support.h"
@@ -96,8 +97,7 @@ TEST(ImageEdges, TargetsAtTheSizeAndJustBelowAgreeWithTheLiteralSearches) {
     for (const std::string& tail : tails) {
       writeFile(image, imageOf(size, size - tail.size(), tail));
       for (std::size_t below : {0u, 1u, 2u, 3u}) {
-        char target[16];
-        std::snprintf(target, sizeof target, "%zX", size - below);
+        const std::string target = corvalis::IntToHex(static_cast<std::int64_t>(size - below), 1);
         for (SearchKind kind : kAllKinds) {
           SCOPED_TRACE(std::string(corvalis::searchKindName(kind)) + " size " +
                        std::to_string(size) + " target " + target + " tail of " +
