@@ -63,4 +63,4 @@ convert -size 256x256 xc:none \
   -fill none -strokewidth 12 -draw "circle 108,108 108,14" \
   -resize 32x32 \
   -fill black -stroke none -draw "$points" \
-  -define png:color-type=6 "$output"
+  -strip -define png:exclude-chunks=date,time -define png:color-type=6 "$output"
