@@ -62,6 +62,15 @@ def seeds():
     out["reach-negative"] = seed("down32", b"40", reach=b"80000000", image=table)
     out["reach-past-target"] = seed("down32", b"8", reach=b"FFFF", image=table)
     out["reach-blanks"] = seed("down32", b"40", reach=b" 1", image=table)
+    # Full-size images, so the fuzzer also mutates inputs of the largest size.
+    big = bytearray(image_with(4096, [], fill=0x00))
+    for at in range(0, 0x800, 0x40):
+        big[at:at + 4] = b"\x61\x00" + struct.pack(">H", 0x800 - at - 2)
+        big[at + 0x20:at + 0x22] = struct.pack(">H", 0x800 - at - 0x20)
+        big[0x800 + at:0x800 + at + 4] = struct.pack(">I", at + 2)
+    out["call-4k"] = seed("call", b"800", image=bytes(big))
+    out["up16-4k"] = seed("up16", b"800", depth=b"2147483647", image=bytes(big))
+    out["down32-4k"] = seed("down32", b"7FE", depth=b"400", reach=b"7FFFFFFF", image=bytes(big))
     # No file, an empty image, and two runs sharing one window.
     out["no-file"] = seed("up16", b"40", no_file=True)
     out["empty-image"] = seed("down32", b"0")
