@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "image/big_buffer.h"
 #include "image/window_ops.h"
 
 namespace corvalis {
@@ -16,10 +17,11 @@ class CliWindowOps : public WindowOps {
  public:
   CliWindowOps(std::string address, std::string depth, std::string reach, std::FILE* messages);
 
-  std::string resultList() override { return list_; }
-  const std::string& list() const { return list_; }
+  std::string resultList() override { return std::string(list_); }
+  std::string_view list() const { return list_; }
   void setResultList(std::string_view text) override { list_.assign(text); }
   void appendToResultList(std::string_view text) override { list_.append(text); }
+  void expectResultListGrowth(std::size_t bytes) override { list_.reserve(list_.size() + bytes); }
   void setFileCaption(std::string_view) override {}
   std::string addressText() override { return address_; }
   std::string depthText() override { return depth_; }
@@ -37,7 +39,8 @@ class CliWindowOps : public WindowOps {
   void clearProgress();
 
  private:
-  std::string list_;
+  // A list of a million lines is tens of MiB: kept in huge pages.
+  std::basic_string<char, std::char_traits<char>, BigBufferAllocator<char>> list_;
   std::string address_;
   std::string depth_;
   std::string reach_;

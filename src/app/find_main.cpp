@@ -30,9 +30,10 @@ struct Arguments {
   std::optional<std::string> save;
 };
 
-bool writeAll(std::FILE* stream, const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
-         std::fflush(stream) == 0;
+// The list and its closing LF.
+bool printList(std::FILE* stream, std::string_view list) {
+  return std::fwrite(list.data(), 1, list.size(), stream) == list.size() &&
+         std::fputc('\n', stream) != EOF && std::fflush(stream) == 0;
 }
 
 int run(const Arguments& args) {
@@ -45,7 +46,7 @@ int run(const Arguments& args) {
     const RunOutcome outcome = runSearch(*searchKindFromName(args.search), state, ops);
     ops.clearProgress();
     if (!outcome.completed) return kRefusedOrFailed;
-    if (!writeAll(stdout, ops.list() + "\n")) {
+    if (!printList(stdout, ops.list())) {
       ops.printLine("Не удалось вывести список указателей");
       return kRefusedOrFailed;
     }

@@ -6,13 +6,16 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace corvalis {
 
-// Allocates large arrays (the hits of a scan can run to millions) from
-// 2 MiB-aligned anonymous memory marked for transparent huge pages, so that
-// filling them costs a handful of page faults instead of thousands. Small
-// arrays come from the usual allocator.
+// Allocates large arrays (an image, the hits of a scan, a long result list)
+// from 2 MiB-aligned anonymous memory marked for transparent huge pages, so
+// that filling them costs a handful of page faults instead of thousands.
+// Small arrays come from the usual allocator. Elements made without a value
+// are left uninitialised: their owners overwrite them before reading.
 template <typename T>
 struct BigBufferAllocator {
   using value_type = T;
@@ -39,6 +42,15 @@ struct BigBufferAllocator {
     return reinterpret_cast<T*>(aligned);
   }
 
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+
   void deallocate(T* p, std::size_t n) noexcept {
     const std::size_t bytes = n * sizeof(T);
     if (bytes < kLarge) {
@@ -60,5 +72,8 @@ struct BigBufferAllocator {
     return (bytes + kHugePage - 1) & ~(kHugePage - 1);
   }
 };
+
+template <typename T>
+using BigVector = std::vector<T, BigBufferAllocator<T>>;
 
 }  // namespace corvalis

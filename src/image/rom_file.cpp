@@ -74,11 +74,11 @@ std::variant<RomImage, std::string> loadRomFile(const std::filesystem::path& pat
   }
 
   // Left uninitialised: every byte kept is overwritten by the read.
-  auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
+  BigVector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   std::size_t filled = 0;
   while (filled < size) {
     const ::ssize_t got =
-        ::read(file.get(), bytes.get() + filled, static_cast<std::size_t>(size) - filled);
+        ::read(file.get(), bytes.data() + filled, static_cast<std::size_t>(size) - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       return "Не удалось прочитать файл «" + path.string() + "»: " + reasonFor(errno);
@@ -86,7 +86,8 @@ std::variant<RomImage, std::string> loadRomFile(const std::filesystem::path& pat
     if (got == 0) break;  // the file shrank: the image is what was there
     filled += static_cast<std::size_t>(got);
   }
-  return RomImage(std::move(bytes), filled);
+  bytes.resize(filled);
+  return RomImage(std::move(bytes));
 }
 
 }  // namespace corvalis

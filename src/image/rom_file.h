@@ -3,10 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <span>
 #include <string>
 #include <variant>
+
+#include "big_buffer.h"
 
 namespace corvalis {
 
@@ -15,15 +16,13 @@ namespace corvalis {
 class RomImage {
  public:
   RomImage() = default;
-  RomImage(std::unique_ptr<std::uint8_t[]> bytes, std::size_t size)
-      : bytes_(std::move(bytes)), size_(size) {}
+  explicit RomImage(BigVector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
-  std::span<const std::uint8_t> bytes() const { return {bytes_.get(), size_}; }
-  std::size_t size() const { return size_; }
+  std::span<const std::uint8_t> bytes() const { return bytes_; }
+  std::size_t size() const { return bytes_.size(); }
 
  private:
-  std::unique_ptr<std::uint8_t[]> bytes_;
-  std::size_t size_ = 0;
+  BigVector<std::uint8_t> bytes_;
 };
 
 // The largest image the engine holds: positions are signed 32-bit numbers.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,8 +18,11 @@ class WindowOps {
   // Label1: the result list.
   virtual std::string resultList() = 0;
   virtual void setResultList(std::string_view text) = 0;
-  // Adds text to the end of the list at once (immediate append).
+  // Adds text to the end of the list.
   virtual void appendToResultList(std::string_view text) = 0;
+  // Says that about `bytes` more are about to be appended, so a long list
+  // can be made room for once.
+  virtual void expectResultListGrowth(std::size_t bytes) { static_cast<void>(bytes); }
 
   // Label2: the chosen file's name as shown.
   virtual void setFileCaption(std::string_view text) = 0;

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "big_buffer.h"
+#include "image/big_buffer.h"
 
 namespace corvalis {
 

@@ -29,39 +29,38 @@ std::int32_t countOf(std::size_t hits) {
   return static_cast<std::int32_t>(hits);
 }
 
-// Immediate append: each line goes to the list as soon as it stands.
-template <typename WriteLine>
-void appendEach(WindowOps& ops, const PointerScan& scan, WriteLine writeLine) {
-  std::string line;
-  for (std::int32_t p : scan.positions) {
-    line.clear();
-    writeLine(line, p);
-    ops.appendToResultList(line);
+// Adds one line per hit to the list. The scan has finished before the first
+// line is written, so the searches that append each line as it is found and
+// those that gather the lines and set the list once end alike: the window
+// shows the lines together. They go out in chunks, after the window has been
+// told how much is coming, so a list of millions of lines is neither copied
+// whole nor grown step by step.
+template <typename Hits, typename WriteLine>
+void appendLines(WindowOps& ops, const Hits& hits, WriteLine writeLine) {
+  if (hits.empty()) return;
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  std::string chunk;
+  writeLine(chunk, hits.front());
+  ops.expectResultListGrowth(chunk.size() * hits.size());  // every line has one length
+  chunk.reserve(kChunk + 2 * chunk.size());
+  for (std::size_t i = 1; i < hits.size(); ++i) {
+    writeLine(chunk, hits[i]);
+    if (chunk.size() >= kChunk) {
+      ops.appendToResultList(chunk);
+      chunk.clear();
+    }
   }
+  ops.appendToResultList(chunk);
 }
 
-void writeRelativeLines(std::string& out, std::int32_t target, const TableScan& scan,
-                        ValueStyle style) {
+void appendRelativeLines(WindowOps& ops, std::int32_t target, const TableScan& scan,
+                         ValueStyle style) {
   const std::int32_t a = target & 1;
-  out.reserve(out.size() + scan.hits.size() * 44);
-  for (const TableHit& hit : scan.hits) {
+  appendLines(ops, scan.hits, [&](std::string& out, const TableHit& hit) {
     result_lines::relative(out, target - hit.offset - a, hit.entry,
                            static_cast<std::uint32_t>(hit.offset + a), style);
-  }
+  });
 }
-
-// Batched append: the lines gather in a working text that replaces the list
-// once, after the scan.
-class WorkingText {
- public:
-  explicit WorkingText(WindowOps& ops) : ops_(ops), text_(ops.resultList()) {}
-  std::string& text() { return text_; }
-  void publish() { ops_.setResultList(text_); }
-
- private:
-  WindowOps& ops_;
-  std::string text_;
-};
 
 RunOutcome runDisplacement16(SearchState& state, WindowOps& ops) {
   if (!beginSearchRun(state, ops)) return {};
@@ -69,8 +68,8 @@ RunOutcome runDisplacement16(SearchState& state, WindowOps& ops) {
   ProgressDriver bar(ops, shortMax(t));
   const PointerScan scan = scanDisplacement16(state.RomData.bytes(), t, follow(bar));
   bar.show(scan.passes);
-  appendEach(ops, scan, [t](std::string& line, std::int32_t p) {
-    result_lines::displacement16(line, p, static_cast<std::uint32_t>(t - p));
+  appendLines(ops, scan.positions, [t](std::string& out, std::int32_t p) {
+    result_lines::displacement16(out, p, static_cast<std::uint32_t>(t - p));
   });
   return finishSearchRun(ops, countOf(scan.positions.size()));
 }
@@ -81,8 +80,8 @@ RunOutcome runDisplacement32(SearchState& state, WindowOps& ops) {
   ProgressDriver bar(ops, t);
   const PointerScan scan = scanDisplacement32(state.RomData.bytes(), t, follow(bar));
   bar.show(scan.passes);
-  appendEach(ops, scan, [t](std::string& line, std::int32_t p) {
-    result_lines::displacement32(line, p, static_cast<std::uint32_t>(t - p));
+  appendLines(ops, scan.positions, [t](std::string& out, std::int32_t p) {
+    result_lines::displacement32(out, p, static_cast<std::uint32_t>(t - p));
   });
   return finishSearchRun(ops, countOf(scan.positions.size()));
 }
@@ -94,8 +93,8 @@ RunOutcome runCall(SearchState& state, WindowOps& ops) {
   ProgressDriver bar(ops, shortMax(t));
   const PointerScan scan = scanCalls(state.RomData.bytes(), t, follow(bar));
   bar.show(scan.passes);
-  appendEach(ops, scan, [t](std::string& line, std::int32_t i) {
-    result_lines::call(line, i, static_cast<std::uint32_t>(t - i - 2));
+  appendLines(ops, scan.positions, [t](std::string& out, std::int32_t i) {
+    result_lines::call(out, i, static_cast<std::uint32_t>(t - i - 2));
   });
   return finishSearchRun(ops, countOf(scan.positions.size()));
 }
@@ -104,13 +103,11 @@ RunOutcome runUpward16(SearchState& state, WindowOps& ops) {
   if (!beginSearchRun(state, ops)) return {};
   const std::int32_t t = state.TargetAddress;
   ProgressDriver bar(ops, shortMax(t));
-  WorkingText working(ops);
   bar.show(1);  // the depth is read in the first pass
   const std::int32_t depth = readDepth(ops, t);
   const TableScan scan = scanUpward16(state.RomData.bytes(), t, depth, follow(bar));
   bar.show(scan.passes);
-  writeRelativeLines(working.text(), t, scan, ValueStyle::Spaced16);
-  working.publish();
+  appendRelativeLines(ops, t, scan, ValueStyle::Spaced16);
   return finishSearchRun(ops, countOf(scan.hits.size()));
 }
 
@@ -122,14 +119,7 @@ RunOutcome runUpward32(SearchState& state, WindowOps& ops) {
   const std::int32_t depth = readDepth(ops, t);
   const TableScan scan = scanUpward32(state.RomData.bytes(), t, depth, follow(bar));
   bar.show(scan.passes);
-  const std::int32_t a = t & 1;
-  std::string line;
-  for (const TableHit& hit : scan.hits) {
-    line.clear();
-    result_lines::relative(line, t - hit.offset - a, hit.entry,
-                           static_cast<std::uint32_t>(hit.offset + a), ValueStyle::Spaced32);
-    ops.appendToResultList(line);
-  }
+  appendRelativeLines(ops, t, scan, ValueStyle::Spaced32);
   return finishSearchRun(ops, countOf(scan.hits.size()));
 }
 
@@ -137,19 +127,16 @@ RunOutcome runDownward16(SearchState& state, WindowOps& ops) {
   if (!beginSearchRun(state, ops)) return {};
   const std::int32_t t = state.TargetAddress;
   ProgressDriver bar(ops, shortMax(t));
-  WorkingText working(ops);
   const std::int32_t depth = readDepth(ops, t);
   const TableScan scan = scanDownward16(state.RomData.bytes(), t, depth, follow(bar));
   bar.show(scan.passes);
-  writeRelativeLines(working.text(), t, scan, ValueStyle::Joined16);
-  working.publish();
+  appendRelativeLines(ops, t, scan, ValueStyle::Joined16);
   return finishSearchRun(ops, countOf(scan.hits.size()));
 }
 
 RunOutcome runDownward32(SearchState& state, WindowOps& ops) {
   if (!beginSearchRun(state, ops)) return {};
   const std::int32_t t = state.TargetAddress;
-  WorkingText working(ops);
   const std::int32_t depth = readDepth(ops, state.RomSize - t);
   const std::int32_t reach = readReach(ops);
   ProgressDriver bar(ops, std::min(reach, t));
@@ -159,8 +146,7 @@ RunOutcome runDownward32(SearchState& state, WindowOps& ops) {
     // The first offset past the target, as the passes left it: -2 or -1.
     ops.showMessage(IntToStr(t - 2 * (t / 2 + 1)));
   }
-  writeRelativeLines(working.text(), t, scan, ValueStyle::Spaced32);
-  working.publish();
+  appendRelativeLines(ops, t, scan, ValueStyle::Spaced32);
   return finishSearchRun(ops, countOf(scan.hits.size()));
 }
 
