@@ -1,9 +1,7 @@
 #include "robustness_support.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -11,8 +9,6 @@
 #include <stdexcept>
 
 #include "image/user_error.h"
-
-extern char** environ;
 
 namespace robustness {
 
@@ -66,36 +62,6 @@ WindowRun runInWindow(corvalis::SearchKind kind, const fs::path& image, const Fi
     run.error = e.what();
   }
   return run;
-}
-
-CliRun runFind(const std::vector<std::string>& args, const fs::path& scratch) {
-  const fs::path outPath = scratch / "find.stdout";
-  const fs::path errPath = scratch / "find.stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  std::vector<std::string> argv = {CORVALIS_FIND_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> raw;
-  for (std::string& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  CliRun result;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, CORVALIS_FIND_PATH, &actions, nullptr, raw.data(), environ) == 0) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  result.out = readFile(outPath);
-  result.err = readFile(errPath);
-  fs::remove(outPath);
-  fs::remove(errPath);
-  return result;
 }
 
 std::string lastLine(const std::string& text) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "find_process.h"
 #include "image/search_state.h"
 #include "recording_window_ops.h"
 #include "search/searches.h"
@@ -69,16 +70,13 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 // the list holding a stale line beforehand so that a reset shows.
 WindowRun runInWindow(corvalis::SearchKind kind, const fs::path& image, const Fields& fields);
 
-// What corvalis-find printed and how it exited.
-struct CliRun {
-  std::string out;
-  std::string err;
-  int code = -1;  // -1: killed by a signal or not started
-};
+using CliRun = corvalis::testing::FindRun;
 
 // Runs the built corvalis-find with `args`; its stdout and stderr go through
 // files in `scratch`.
-CliRun runFind(const std::vector<std::string>& args, const fs::path& scratch);
+inline CliRun runFind(const std::vector<std::string>& args, const fs::path& scratch) {
+  return corvalis::testing::runCorvalisFind(args, scratch);
+}
 
 // The last line of a text that ends in LF, without the LF.
 std::string lastLine(const std::string& text);
