@@ -27,7 +27,8 @@ def bench(binary, pattern, repetitions):
     for b in json.loads(out)["benchmarks"]:
         if repetitions > 1 and b.get("aggregate_name") != "median":
             continue
-        times[b["run_name"]] = b["real_time"]  # milliseconds
+        name = b["run_name"].split("/iterations:")[0]
+        times[name] = b["real_time"]  # milliseconds
     return times
 
 
@@ -93,14 +94,16 @@ def main():
         print(f"| {s} | " + " | ".join(cells) + " |")
 
     print("\n## 3. Growth: scan time on dense images (median, ms)\n")
+    print("Each search reaches a bounded stretch of the image (0xFFFF bytes for the 16-bit")
+    print("searches and the call search, 0x400000 for up32 and down32, 0xFFFFFF for disp32),")
+    print("so its time grows with the image until that stretch is covered, then stays flat.\n")
     growth = bench(scan_bench, "^scan/.*/dense/", 1 if quick else 3)
     sizes = [1, 4, 16, 64, 256]
-    print("| search | " + " | ".join(f"{m} MiB" for m in sizes) + " | ms per MiB, 16 → 256 |")
+    print("| search | " + " | ".join(f"{m} MiB" for m in sizes) + " | 256 MiB ÷ 64 MiB |")
     print("|---|" + "---:|" * (len(sizes) + 1))
     for s in SEARCHES:
         row = [growth[f"scan/{s}/dense/{m}"] for m in sizes]
-        per = f"{row[2] / 16:.3f} → {row[4] / 256:.3f}"
-        print(f"| {s} | " + " | ".join(f"{t:.2f}" for t in row) + f" | {per} |")
+        print(f"| {s} | " + " | ".join(f"{t:.2f}" for t in row) + f" | {row[4] / row[3]:.2f} |")
 
     print("\n## 4. Whole runs beside the literal pass-by-pass searches (dense images, ms)\n")
     runs = bench(literal_bench, ".", 1)
