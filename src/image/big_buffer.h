@@ -9,6 +9,16 @@
 #include <utility>
 #include <vector>
 
+// Under AddressSanitizer every array comes from the usual allocator, so
+// that reads past its end are caught however large it is.
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVALIS_PLAIN_BUFFERS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVALIS_PLAIN_BUFFERS 1
+#endif
+#endif
+
 namespace corvalis {
 
 // Allocates large arrays (an image, the hits of a scan, a long result list)
@@ -67,7 +77,11 @@ struct BigBufferAllocator {
 
  private:
   static constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+#ifdef CORVALIS_PLAIN_BUFFERS
+  static constexpr std::size_t kLarge = SIZE_MAX;
+#else
   static constexpr std::size_t kLarge = std::size_t{1} << 20;
+#endif
   static std::size_t roundUp(std::size_t bytes) {
     return (bytes + kHugePage - 1) & ~(kHugePage - 1);
   }
