@@ -16,6 +16,7 @@ class NullWindowOps : public WindowOps {
   std::string resultList() override { return list_; }
   void setResultList(std::string_view text) override { list_.assign(text); }
   void appendToResultList(std::string_view text) override { list_.append(text); }
+  void expectResultListGrowth(std::size_t bytes) override { list_.reserve(list_.size() + bytes); }
   void setFileCaption(std::string_view) override {}
   std::string addressText() override { return address_; }
   std::string depthText() override { return depth_; }

@@ -42,12 +42,17 @@ def worst_case(search, size):
 
 
 def timed(args, stdout=subprocess.DEVNULL):
-    """Wall time in ms and peak memory in bytes of one process."""
-    start = time.perf_counter()
-    process = subprocess.Popen(args, stdout=stdout, stderr=subprocess.DEVNULL)
-    _, _, usage = os.wait4(process.pid, 0)
-    elapsed = (time.perf_counter() - start) * 1000
-    return elapsed, usage.ru_maxrss * 1024
+    """Wall time in ms and peak memory in bytes of one process.
+
+    GNU time reads the peak: a child started from this script by vfork would
+    inherit the script's own high-water mark in its rusage."""
+    with tempfile.TemporaryFile() as err:
+        start = time.perf_counter()
+        subprocess.run(["/usr/bin/time", "-f", "%M", *args], stdout=stdout, stderr=err)
+        elapsed = (time.perf_counter() - start) * 1000
+        err.seek(0)
+        peak_kib = int(err.read().decode().strip().splitlines()[-1])
+    return elapsed, peak_kib * 1024
 
 
 def median_run(args, runs, stdout_path=None):

@@ -22,6 +22,7 @@ class RecordingWindowOps : public WindowOps {
   int progressMax = 100;
   int progressPosition = 0;
   int progressUpdates = 0;  // how often the position was set
+  int stillWorkingCalls = 0;
   std::vector<std::string> messages;
   std::optional<std::filesystem::path> nextChoice;  // what the file dialog answers
 
@@ -42,6 +43,7 @@ class RecordingWindowOps : public WindowOps {
     progressPosition = position;
     ++progressUpdates;
   }
+  void stillWorking() override { ++stillWorkingCalls; }
   void showMessage(std::string_view text) override { messages.emplace_back(text); }
   std::optional<std::filesystem::path> chooseFile() override { return nextChoice; }
 };

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -55,7 +56,8 @@ class FileDescriptor {
 
 }  // namespace
 
-std::variant<RomImage, std::string> loadRomFile(const std::filesystem::path& path) {
+std::variant<RomImage, std::string> loadRomFile(const std::filesystem::path& path,
+                                                const std::function<void()>& stillWorking) {
   // O_NONBLOCK keeps a FIFO without a writer from hanging the open; the type
   // check below then refuses it.
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -75,10 +77,15 @@ std::variant<RomImage, std::string> loadRomFile(const std::filesystem::path& pat
 
   // Left uninitialised: every byte kept is overwritten by the read.
   BigVector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  // Pieces of 16 MiB: a dump of hundreds of MiB from a slow disk takes a
+  // while, and the window should not look frozen meanwhile.
+  constexpr std::size_t kPiece = std::size_t{16} << 20;
   std::size_t filled = 0;
   while (filled < size) {
-    const ::ssize_t got =
-        ::read(file.get(), bytes.data() + filled, static_cast<std::size_t>(size) - filled);
+    if (filled > 0 && filled % kPiece == 0 && stillWorking) stillWorking();
+    const std::size_t want =
+        std::min(kPiece - filled % kPiece, static_cast<std::size_t>(size) - filled);
+    const ::ssize_t got = ::read(file.get(), bytes.data() + filled, want);
     if (got < 0) {
       if (errno == EINTR) continue;
       return "Не удалось прочитать файл «" + path.string() + "»: " + reasonFor(errno);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <variant>
@@ -30,6 +31,8 @@ inline constexpr std::uint64_t kMaxImageSize = 0x7FFFFFFF;
 
 // Reads a whole regular file, opened read-only. Never blocks on a FIFO or a
 // device. On failure returns a message that names the file and the reason.
-std::variant<RomImage, std::string> loadRomFile(const std::filesystem::path& path);
+// `stillWorking`, if given, is called between the pieces of a large file.
+std::variant<RomImage, std::string> loadRomFile(const std::filesystem::path& path,
+                                                const std::function<void()>& stillWorking = {});
 
 }  // namespace corvalis

@@ -20,7 +20,7 @@ void PrepareSearch(SearchState& state, WindowOps& ops) {
   // Release the previous image before reading the next: one image at most.
   state.RomData = RomImage();
   state.RomSize = 0;
-  auto loaded = loadRomFile(state.RomFileName);
+  auto loaded = loadRomFile(state.RomFileName, [&ops] { ops.stillWorking(); });
   if (auto* failure = std::get_if<std::string>(&loaded)) {
     ops.showMessage(*failure);
     state.FileUnreadable = 1;

@@ -38,6 +38,10 @@ class WindowOps {
   virtual void setProgressMax(int max) = 0;
   virtual void setProgressPosition(int position) = 0;
 
+  // Called now and then while a large image loads, so the window can
+  // repaint meanwhile.
+  virtual void stillWorking() {}
+
   // A modal message with one OK button; returns once it is closed.
   virtual void showMessage(std::string_view text) = 0;
 

@@ -1,13 +1,14 @@
 #include "form_window_ops.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <algorithm>
-#include "result_list_label.h"
 
+#include "result_list_label.h"
 #include "user_dialogs.h"
 
 namespace corvalis {
@@ -90,6 +91,11 @@ void FormWindowOps::setProgressPosition(int position) {
   // The bar repaints itself at once when the move shows, so it moves while
   // the run holds the event loop.
   controls_.progress->setValue(std::clamp(position, 0, progressMax_));
+}
+
+void FormWindowOps::stillWorking() {
+  // Paint and timer events only: no click may start another run meanwhile.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void FormWindowOps::showMessage(std::string_view text) {

@@ -47,6 +47,7 @@ class FormWindowOps final : public WindowOps {
   void setReachText(std::string_view text) override;
   void setProgressMax(int max) override;
   void setProgressPosition(int position) override;
+  void stillWorking() override;
   void showMessage(std::string_view text) override;
   std::optional<std::filesystem::path> chooseFile() override;
 

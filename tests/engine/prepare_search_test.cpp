@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "engine_fixture.h"
+#include "image/conversions.h"
 
 namespace engine_test {
 namespace {
@@ -171,6 +172,23 @@ TEST_F(EngineTest, FileChangedBetweenRunsIsReadAgain) {
   EXPECT_EQ(state_.RomSize, 0x40);
   EXPECT_EQ(ops_.list, listOf({"\n$ 00000020  (00 10)", "\n$ 0000001E  (00 12)"}));
   EXPECT_EQ(ops_.messages, std::vector<std::string>{found(2)});
+}
+
+TEST_F(EngineTest, LargeImageLoadsWholeInPiecesAndLetsTheWindowRepaint) {
+  // Just over two 16 MiB pieces, with words to find at both ends.
+  std::string bytes((std::size_t{33} << 20) + 6, '\xFF');
+  const std::size_t end = bytes.size();
+  bytes.replace(end - 4, 2, std::string("\x00\x04", 2));
+  bytes.replace(0, 2, std::string("\x00\x00", 2));
+  useImage(bytes);
+  ops_.address = corvalis::IntToHex(static_cast<std::int64_t>(end), 1);
+  run(SearchKind::Displacement16);
+
+  EXPECT_EQ(state_.RomSize, static_cast<std::int32_t>(end));
+  EXPECT_EQ(ops_.list, listOf({"\n$ 02100002  (00 04)"}));
+  EXPECT_EQ(ops_.stillWorkingCalls, 2);
+  EXPECT_EQ(state_.RomData.bytes().front(), 0x00);
+  EXPECT_EQ(state_.RomData.bytes().back(), 0xFF);
 }
 
 TEST_F(EngineTest, SecondRunReplacesTheFirstRunsLines) {
