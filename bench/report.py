@@ -120,9 +120,13 @@ def main():
             literal = runs[f"literal/{s}/65536"]
             note = ""
         else:
-            small, large = runs[f"literal/{s}/64"], runs[f"literal/{s}/128"]
-            exponent = math.log(large / small, 2)
-            literal = large * (65536 / 128) ** exponent
+            # Least-squares slope of log(time) over log(size), 32 to 128 KiB.
+            xs = [math.log(k) for k in (32, 64, 128)]
+            ys = [math.log(runs[f"literal/{s}/{k}"]) for k in (32, 64, 128)]
+            mx, my = sum(xs) / 3, sum(ys) / 3
+            exponent = sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sum(
+                (x - mx) ** 2 for x in xs)
+            literal = math.exp(my + exponent * (math.log(65536) - mx))
             note = f" (extrapolated from 32–128 KiB, growth ~size^{exponent:.2f})"
         print(f"| {s} | {literal:,.0f}{note} | {product:.1f} | {literal / product:,.0f}× |")
 
