@@ -12,9 +12,7 @@ constexpr auto kMoment = std::chrono::milliseconds(300);
 
 CliWindowOps::CliWindowOps(std::string address, std::string depth, std::string reach,
                            std::FILE* messages)
-    : address_(std::move(address)),
-      depth_(std::move(depth)),
-      reach_(std::move(reach)),
+    : TextWindowOps(std::move(address), std::move(depth), std::move(reach)),
       messages_(messages),
       terminal_(::isatty(::fileno(messages)) != 0),
       started_(std::chrono::steady_clock::now()) {}
