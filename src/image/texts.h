@@ -6,7 +6,6 @@
 namespace corvalis::texts {
 
 inline constexpr std::string_view kListHeader = "Указатели:";
-inline constexpr std::string_view kNoFileCaption = "Файл не выбран";
 inline constexpr std::string_view kNoFileChosen = "Файл не выбран!";
 inline constexpr std::string_view kEnterAddress = "Укажите адрес";
 inline constexpr std::string_view kSmallFile = "Маленький файл";
