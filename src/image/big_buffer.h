@@ -10,8 +10,9 @@
 #include <vector>
 
 // Under AddressSanitizer every array comes from the usual allocator, so
-// that reads past its end are caught however large it is.
-#if defined(__SANITIZE_ADDRESS__)
+// that reads past its end are caught however large it is. So under
+// WebAssembly too: it has no huge pages, and its mmap cannot trim a mapping.
+#if defined(__SANITIZE_ADDRESS__) || defined(__EMSCRIPTEN__)
 #define CORVALIS_PLAIN_BUFFERS 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)

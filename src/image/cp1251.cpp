@@ -2,7 +2,6 @@
 
 #include <iconv.h>
 
-#include <cerrno>
 #include <stdexcept>
 
 namespace corvalis {
@@ -19,7 +18,25 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
   ~Converter() { ::iconv_close(handle_); }
-  iconv_t get() const { return handle_; }
+
+  // One UTF-8 character to its byte, or '?' when the code page lacks it or
+  // the bytes are not valid UTF-8. glibc refuses such a character; musl
+  // (under WebAssembly) puts '*' and counts it as irreversible: both are
+  // taken as a miss.
+  char convert(std::string_view character) const {
+    // iconv's interface is not const-correct; it does not write the input.
+    char* in = const_cast<char*>(character.data());
+    std::size_t inLeft = character.size();
+    char out = '?';
+    char* outPtr = &out;
+    std::size_t outLeft = 1;
+    const std::size_t result = ::iconv(handle_, &in, &inLeft, &outPtr, &outLeft);
+    if (result != 0 || inLeft != 0 || outLeft != 0) {
+      ::iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+      return '?';
+    }
+    return out;
+  }
 
  private:
   iconv_t handle_;
@@ -36,30 +53,25 @@ std::size_t utf8SequenceLength(unsigned char lead) {
 
 std::string utf8ToCp1251(std::string_view text) {
   Converter converter;
-  std::string out(text.size(), '\0');  // never longer than the UTF-8 text
-  // iconv's interface is not const-correct; it does not write the input.
-  char* in = const_cast<char*>(text.data());
-  std::size_t inLeft = text.size();
-  char* outPtr = out.data();
-  std::size_t outLeft = out.size();
-  while (inLeft > 0) {
-    if (::iconv(converter.get(), &in, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1)) {
-      break;
+  std::string out;
+  out.reserve(text.size());  // never longer than the UTF-8 text
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      // ASCII is the same in both, and it is nearly all a result list holds.
+      out.push_back(text[i++]);
+      continue;
     }
-    if (errno != EILSEQ && errno != EINVAL) throw std::runtime_error("iconv failed");
-    // Skip the character iconv cannot take and put the default character.
-    std::size_t skip = utf8SequenceLength(static_cast<unsigned char>(*in));
+    const std::size_t length = utf8SequenceLength(lead);
     std::size_t taken = 1;
-    while (taken < skip && taken < inLeft &&
-           (static_cast<unsigned char>(in[taken]) & 0xC0) == 0x80) {
+    while (taken < length && i + taken < text.size() &&
+           (static_cast<unsigned char>(text[i + taken]) & 0xC0) == 0x80) {
       ++taken;
     }
-    in += taken;
-    inLeft -= taken;
-    *outPtr++ = '?';
-    --outLeft;
+    out.push_back(converter.convert(text.substr(i, taken)));
+    i += taken;
   }
-  out.resize(out.size() - outLeft);
   return out;
 }
 
