@@ -10,7 +10,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xauth x11-utils imagemagick fonts-wine fonts-dejavu-core
   python3 time
+  emscripten chromium nodejs dpkg-dev
 )
+# npm comes with nodejs where that is not Debian's own; Debian's is separate.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The web page: the engine compiled to WebAssembly with Emscripten.
+#   scripts/web.sh          build, then serve build/web on http://127.0.0.1:8000
+#   scripts/web.sh build    build the page into build/web/
+#   scripts/web.sh test     build, then run the browser tests in headless Chromium
+#   scripts/web.sh bench    build, then print the speed table (page against corvalis-find)
+# PORT sets the port to serve on. The page also works opened from disk:
+# build/web/index.html.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+command="${1:-serve}"
+
+# Debian's Emscripten runs its tools with the system's node and finds its
+# modules (acorn and others) among Debian's node packages; a node that is
+# not Debian's does not look there by itself.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+build_page() {
+  bash scripts/setup.sh
+  emcmake cmake -S src/web -B build/web-engine -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build/web-engine -j 2
+}
+
+# The native command line the tests and the benchmark compare against.
+build_find() {
+  if [ ! -f build/release/CMakeCache.txt ]; then
+    cmake --preset release >/dev/null
+  fi
+  cmake --build build/release -j 2 --target corvalis-find
+}
+
+node_modules() {
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+}
+
+case "$command" in
+  build)
+    build_page
+    ;;
+  serve)
+    build_page
+    port="${PORT:-8000}"
+    echo "Corvalis: http://127.0.0.1:$port/ (Ctrl+C ends)"
+    exec python3 -m http.server --bind 127.0.0.1 --directory build/web "$port"
+    ;;
+  test)
+    build_page
+    build_find
+    node_modules
+    node tests/web/run_tests.mjs
+    ;;
+  bench)
+    build_page
+    build_find
+    node_modules
+    node bench/web_speed.mjs "${@:2}"
+    ;;
+  *)
+    echo "usage: scripts/web.sh [build|serve|test|bench]" >&2
+    exit 2
+    ;;
+esac

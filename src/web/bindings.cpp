@@ -1,0 +1,16 @@
+// The engine as the page's worker sees it: one session object.
+
+#include <emscripten/bind.h>
+
+#include "page_session.h"
+
+EMSCRIPTEN_BINDINGS(corvalis) {
+  using corvalis::web::PageSession;
+  emscripten::class_<PageSession>("PageSession")
+      .constructor<emscripten::val>()
+      .function("chooseFile", &PageSession::chooseFile)
+      .function("run", &PageSession::run)
+      .function("list", &PageSession::list)
+      .function("listVersion", &PageSession::listVersion)
+      .function("savedList", &PageSession::savedList);
+}

@@ -1,0 +1,170 @@
+// The result list: UTF-8 bytes with LF between lines, shown a screenful at
+// a time so a list of millions of lines scrolls as fast as a short one.
+// Browsers cap an element's height (Chromium near 33 million pixels), so a
+// list taller than kMaxHeight scrolls by proportion instead of by pixel.
+// Lines are selected like a list box's items and copied as text.
+class ListView {
+  constructor(element) {
+    this.element = element;
+    this.rows = element.querySelector('.list-rows');
+    this.spacer = element.querySelector('.list-spacer');
+    this.lineHeight = 18;
+    this.kMaxHeight = 8000000;
+    this.decoder = new TextDecoder();
+    this.bytes = new Uint8Array(0);
+    this.starts = new Uint32Array([0]);
+    this.count = 1;
+    this.active = 0;
+    this.anchor = 0;
+    this.selFrom = -1;  // selected lines selFrom..selTo, none when -1
+    this.selTo = -1;
+    this.pool = [];
+    element.addEventListener('scroll', () => this.render());
+    new ResizeObserver(() => this.render()).observe(element);
+    element.addEventListener('keydown', (e) => this.onKey(e));
+    element.addEventListener('mousedown', (e) => this.onMouse(e));
+    element.addEventListener('copy', (e) => this.onCopy(e));
+  }
+
+  setBytes(bytes) {
+    this.bytes = bytes;
+    let n = 1;
+    for (let i = 0; i < bytes.length; ++i) if (bytes[i] === 10) ++n;
+    const starts = new Uint32Array(n + 1);
+    let k = 1;
+    for (let i = 0; i < bytes.length; ++i) if (bytes[i] === 10) starts[k++] = i + 1;
+    starts[n] = bytes.length + 1;  // one past the end, as if a LF followed
+    this.starts = starts;
+    this.count = n;
+    this.active = 0;
+    this.anchor = 0;
+    this.selFrom = this.selTo = -1;
+    this.element.scrollTop = 0;
+    this.render();
+  }
+
+  line(i) {
+    return this.decoder.decode(this.bytes.subarray(this.starts[i], this.starts[i + 1] - 1));
+  }
+
+  // Text of lines from..to, LF between them.
+  text(from, to) {
+    return this.decoder.decode(this.bytes.subarray(this.starts[from], this.starts[to + 1] - 1));
+  }
+
+  selectedText() {
+    if (this.selFrom < 0) return this.text(0, this.count - 1);
+    return this.text(this.selFrom, this.selTo);
+  }
+
+  visibleLines() {
+    return Math.max(1, Math.floor(this.element.clientHeight / this.lineHeight));
+  }
+
+  totalHeight() {
+    return Math.min(this.count * this.lineHeight, this.kMaxHeight);
+  }
+
+  firstShown() {
+    const scrollable = this.totalHeight() - this.element.clientHeight;
+    if (scrollable <= 0) return {first: 0, shift: 0};
+    if (this.count * this.lineHeight <= this.kMaxHeight) {
+      const top = this.element.scrollTop;
+      const first = Math.floor(top / this.lineHeight);
+      return {first, shift: top - first * this.lineHeight};
+    }
+    const last = Math.max(0, this.count - this.visibleLines());
+    return {first: Math.round((this.element.scrollTop / scrollable) * last), shift: 0};
+  }
+
+  scrollToLine(i) {
+    const {first} = this.firstShown();
+    const shown = this.visibleLines();
+    if (i >= first && i < first + shown) return;
+    const target = i < first ? i : i - shown + 1;
+    const scrollable = this.totalHeight() - this.element.clientHeight;
+    if (this.count * this.lineHeight <= this.kMaxHeight) {
+      this.element.scrollTop = target * this.lineHeight;
+    } else {
+      const last = Math.max(1, this.count - shown);
+      this.element.scrollTop = Math.ceil((target / last) * scrollable);
+    }
+  }
+
+  render() {
+    this.spacer.style.height = Math.max(0, this.totalHeight() - this.element.clientHeight) + 'px';
+    const {first, shift} = this.firstShown();
+    const n = Math.min(this.count - first, this.visibleLines() + 1);
+    while (this.pool.length < n) {
+      const row = document.createElement('div');
+      row.className = 'list-row';
+      row.setAttribute('role', 'option');
+      this.rows.appendChild(row);
+      this.pool.push(row);
+    }
+    this.rows.style.transform = `translateY(${-shift}px)`;
+    for (let k = 0; k < this.pool.length; ++k) {
+      const row = this.pool[k];
+      if (k >= n) {
+        row.hidden = true;
+        row.removeAttribute('id');
+        continue;
+      }
+      const i = first + k;
+      row.hidden = false;
+      row.textContent = this.line(i);
+      row.dataset.line = i;
+      row.setAttribute('aria-posinset', i + 1);
+      row.setAttribute('aria-setsize', this.count);
+      row.setAttribute('aria-selected', this.selFrom >= 0 && i >= this.selFrom && i <= this.selTo);
+      row.classList.toggle('active', i === this.active);
+      if (i === this.active) row.id = 'list-active';
+      else row.removeAttribute('id');
+    }
+    if (this.active >= first && this.active < first + n) {
+      this.element.setAttribute('aria-activedescendant', 'list-active');
+    } else {
+      this.element.removeAttribute('aria-activedescendant');
+    }
+  }
+
+  moveTo(i, extend) {
+    this.active = Math.max(0, Math.min(this.count - 1, i));
+    if (!extend) this.anchor = this.active;
+    this.selFrom = Math.min(this.anchor, this.active);
+    this.selTo = Math.max(this.anchor, this.active);
+    this.scrollToLine(this.active);
+    this.render();
+  }
+
+  onKey(e) {
+    const page = this.visibleLines();
+    const steps = {ArrowUp: -1, ArrowDown: 1, PageUp: -page, PageDown: page};
+    if (e.key in steps) {
+      this.moveTo(this.active + steps[e.key], e.shiftKey);
+    } else if (e.key === 'Home') {
+      this.moveTo(0, e.shiftKey);
+    } else if (e.key === 'End') {
+      this.moveTo(this.count - 1, e.shiftKey);
+    } else if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'a') {
+      this.anchor = 0;
+      this.selFrom = 0;
+      this.selTo = this.count - 1;
+      this.render();
+    } else {
+      return;
+    }
+    e.preventDefault();
+  }
+
+  onMouse(e) {
+    const row = e.target.closest('.list-row');
+    if (!row) return;
+    this.moveTo(Number(row.dataset.line), e.shiftKey);
+  }
+
+  onCopy(e) {
+    e.clipboardData.setData('text/plain', this.selectedText());
+    e.preventDefault();
+  }
+}

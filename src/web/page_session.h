@@ -1,0 +1,41 @@
+#pragma once
+
+#include <emscripten/val.h>
+
+#include <string>
+
+#include "image/search_state.h"
+#include "page_window_ops.h"
+
+namespace corvalis::web {
+
+// What the worker keeps between the page's requests: the search state and
+// the window, as one window keeps them for its whole life.
+class PageSession {
+ public:
+  explicit PageSession(emscripten::val page);
+
+  // Button2, with the file the page has mounted at `path`.
+  void chooseFile(const std::string& path);
+
+  // One run of the search the command line calls `search` (disp16, ...),
+  // with the fields as the page holds them. An error the user caused goes
+  // to the page's showError as the error box's text. Returns
+  // {completed, matches}.
+  emscripten::val run(const std::string& search, const std::string& address,
+                      const std::string& depth, const std::string& reach);
+
+  // The result list as UTF-8 bytes (a copy the page owns).
+  emscripten::val list() const;
+  unsigned listVersion() const { return ops_.listVersion(); }
+
+  // Button3: the bytes of "Point.txt".
+  emscripten::val savedList() const;
+
+ private:
+  emscripten::val page_;
+  PageWindowOps ops_;
+  SearchState state_;
+};
+
+}  // namespace corvalis::web
