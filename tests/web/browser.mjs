@@ -37,9 +37,10 @@ export async function serve() {
   const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
                  '.wasm': 'application/wasm'};
   const server = createServer(async (req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const name = path === '/' ? 'index.html' : path;
     try {
-      const body = await readFile(join(pageDir, name === '/' ? 'index.html' : name));
+      const body = await readFile(join(pageDir, name));
       res.writeHead(200, {'Content-Type': types[extname(name)] || 'application/octet-stream'});
       res.end(body);
     } catch {

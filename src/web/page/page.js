@@ -23,7 +23,14 @@ function nextMessage() {
   dialog.showModal();
   $('message-ok').focus();
 }
-dialog.addEventListener('close', nextMessage);
+// The next message shows as this one closes, by OK or Escape.
+function closeMessage(event) {
+  event.preventDefault();
+  dialog.close();
+  nextMessage();
+}
+$('message-ok').addEventListener('click', closeMessage);
+dialog.addEventListener('cancel', closeMessage);
 
 // ---- the engine.
 function loadScript(src) {
