@@ -46,6 +46,8 @@ case "$command" in
     ;;
   test)
     build_page
+    cmake --build build/web-engine -j 2 --target cp1251_check
+    node build/web-engine/cp1251_check.js
     build_find
     node_modules
     node tests/web/run_tests.mjs
