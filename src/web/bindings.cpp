@@ -10,7 +10,8 @@ EMSCRIPTEN_BINDINGS(corvalis) {
       .constructor<emscripten::val>()
       .function("chooseFile", &PageSession::chooseFile)
       .function("run", &PageSession::run)
-      .function("list", &PageSession::list)
+      .function("listView", &PageSession::listView)
+      .function("lineStartsView", &PageSession::lineStartsView)
       .function("listVersion", &PageSession::listVersion)
       .function("savedList", &PageSession::savedList);
 }

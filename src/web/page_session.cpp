@@ -47,8 +47,21 @@ emscripten::val PageSession::run(const std::string& search, const std::string& a
   return outcome;
 }
 
-emscripten::val PageSession::list() const {
-  return bytesFor(ops_.list());
+emscripten::val PageSession::listView() const {
+  const std::string& list = ops_.list();
+  return emscripten::val(emscripten::typed_memory_view(
+      list.size(), reinterpret_cast<const unsigned char*>(list.data())));
+}
+
+emscripten::val PageSession::lineStartsView() {
+  const std::string& list = ops_.list();
+  lineStarts_.clear();
+  lineStarts_.push_back(0);
+  for (std::size_t at = list.find('\n'); at != std::string::npos; at = list.find('\n', at + 1)) {
+    lineStarts_.push_back(static_cast<std::uint32_t>(at + 1));
+  }
+  lineStarts_.push_back(static_cast<std::uint32_t>(list.size() + 1));
+  return emscripten::val(emscripten::typed_memory_view(lineStarts_.size(), lineStarts_.data()));
 }
 
 emscripten::val PageSession::savedList() const {

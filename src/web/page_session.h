@@ -2,7 +2,9 @@
 
 #include <emscripten/val.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "image/search_state.h"
 #include "page_window_ops.h"
@@ -25,8 +27,13 @@ class PageSession {
   emscripten::val run(const std::string& search, const std::string& address,
                       const std::string& depth, const std::string& reach);
 
-  // The result list as UTF-8 bytes (a copy the page owns).
-  emscripten::val list() const;
+  // The result list as UTF-8 bytes: a view of the engine's memory, valid
+  // until the engine runs again, which the worker copies at once.
+  emscripten::val listView() const;
+  // Where each line of the list starts, and one past its end plus one, as
+  // if a LF followed: the page's list view indexes lines by it. A view too,
+  // valid as long as listView()'s.
+  emscripten::val lineStartsView();
   unsigned listVersion() const { return ops_.listVersion(); }
 
   // Button3: the bytes of "Point.txt".
@@ -36,6 +43,7 @@ class PageSession {
   emscripten::val page_;
   PageWindowOps ops_;
   SearchState state_;
+  std::vector<std::uint32_t> lineStarts_;
 };
 
 }  // namespace corvalis::web

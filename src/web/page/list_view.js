@@ -26,14 +26,17 @@ class ListView {
     element.addEventListener('copy', (e) => this.onCopy(e));
   }
 
-  setBytes(bytes) {
+  // `starts`, when given, holds where each line starts and, last, the
+  // length plus one; else the lines are found here.
+  setBytes(bytes, starts) {
     this.bytes = bytes;
-    let n = 1;
-    for (let i = 0; i < bytes.length; ++i) if (bytes[i] === 10) ++n;
-    const starts = new Uint32Array(n + 1);
-    let k = 1;
-    for (let i = 0; i < bytes.length; ++i) if (bytes[i] === 10) starts[k++] = i + 1;
-    starts[n] = bytes.length + 1;  // one past the end, as if a LF followed
+    if (!starts) {
+      const found = [0];
+      for (let i = bytes.indexOf(10); i >= 0; i = bytes.indexOf(10, i + 1)) found.push(i + 1);
+      found.push(bytes.length + 1);
+      starts = Uint32Array.from(found);
+    }
+    const n = starts.length - 1;
     this.starts = starts;
     this.count = n;
     this.active = 0;

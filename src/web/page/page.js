@@ -101,12 +101,18 @@ function onWorkerMessage(m) {
     case 'error':
       showMessage(m.text, true);
       break;
-    case 'list':
-      list.setBytes(m.bytes);
+    case 'list': {
+      const old = list.bytes;
+      list.setBytes(m.bytes, m.starts);
       showCount();
+      if (old.buffer.byteLength >= 1 << 20) {
+        worker.postMessage({type: 'spare', buffer: old.buffer}, [old.buffer]);
+      }
       break;
+    }
     case 'done':
       setBusy(false);
+      $('status').dataset.shownAt = performance.now();
       $('status').dataset.runMs = m.ms.toFixed(1);
       $('status').textContent = m.completed ? `Поиск занял ${(m.ms / 1000).toFixed(2)} с` : '';
       break;

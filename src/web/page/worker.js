@@ -18,20 +18,51 @@ const page = {
   showError: (text) => post({type: 'error', text}),
 };
 
+// A list of millions of lines is tens of MiB, and fresh memory is slow to
+// touch: the page hands back the buffer of the list it replaced, and the
+// next list is copied into it when it fits.
+let spare = null;
+
 function postList() {
-  const bytes = session.list();
-  post({type: 'list', bytes}, [bytes.buffer]);
+  const view = session.listView();  // valid until the engine runs again
+  let bytes;
+  if (spare && spare.byteLength >= view.length) {
+    bytes = new Uint8Array(spare, 0, view.length);
+  } else {
+    bytes = new Uint8Array(view.length);
+  }
+  spare = null;
+  bytes.set(view);
+  // Found by the engine in one pass, which is many times faster than the
+  // page's script and keeps its main thread free.
+  const starts = session.lineStartsView().slice();
+  post({type: 'list', bytes, starts}, [bytes.buffer, starts.buffer]);
 }
 
-function mount(file, directory) {
+// Files up to this size are read once when chosen and kept (see
+// file_reads.js); larger ones are read from the File at every run, so the
+// worker does not hold two copies of a huge image.
+const kKeptCopyLimit = 256 * 1024 * 1024;
+
+async function mount(file, directory) {
   const FS = engine.FS;
   if (mounted) FS.unmount('/image');
+  mounted = false;
   if (directory) {
     // A folder becomes a folder here too, and the engine says what it is.
     FS.mount(FS.filesystems.MEMFS, {}, '/image');
     FS.mkdir('/image/' + file.name);
   } else {
+    let copy = null;
+    if (file.size <= kKeptCopyLimit) {
+      try {
+        copy = new Uint8Array(await file.arrayBuffer());
+      } catch {
+        // Unreadable now: each run then tries the File itself and says so.
+      }
+    }
     FS.mount(FS.filesystems.WORKERFS, {files: [file]}, '/image');
+    if (copy) FS.lookupPath('/image/' + file.name).node.copy = copy;
   }
   mounted = true;
 }
@@ -49,8 +80,8 @@ const handlers = {
     session = new engine.PageSession(page);
     post({type: 'ready'});
   },
-  file(m) {
-    mount(m.file, m.directory);
+  async file(m) {
+    await mount(m.file, m.directory);
     session.chooseFile(m.file.name);
   },
   run(m) {
@@ -61,16 +92,19 @@ const handlers = {
     if (session.listVersion() !== before) postList();
     post({type: 'done', completed: outcome.completed, matches: outcome.matches, ms});
   },
+  spare(m) {
+    spare = m.buffer;
+  },
   save() {
     const bytes = session.savedList();
     post({type: 'saved', bytes}, bytes ? [bytes.buffer] : []);
   },
 };
 
-self.onmessage = async (event) => {
-  try {
-    await handlers[event.data.type](event.data);
-  } catch (e) {
+// One request at a time, in order: a run waits for the file chosen before it.
+let queue = Promise.resolve();
+self.onmessage = (event) => {
+  queue = queue.then(() => handlers[event.data.type](event.data)).catch((e) => {
     post({type: 'failed', text: String(e && e.message ? e.message : e)});
-  }
+  });
 };
