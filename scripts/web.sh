@@ -4,6 +4,7 @@
 #   scripts/web.sh build    build the page into build/web/
 #   scripts/web.sh test     build, then run the browser tests in headless Chromium
 #   scripts/web.sh bench    build, then print the speed table (page against corvalis-find)
+#   scripts/web.sh screenshot [OUTPUT.png]   build, then write docs/web.png
 # PORT sets the port to serve on. The page also works opened from disk:
 # build/web/index.html.
 set -euo pipefail
@@ -58,8 +59,13 @@ case "$command" in
     node_modules
     node bench/web_speed.mjs "${@:2}"
     ;;
+  screenshot)
+    build_page
+    node_modules
+    node tests/web/screenshot.mjs "${@:2}"
+    ;;
   *)
-    echo "usage: scripts/web.sh [build|serve|test|bench]" >&2
+    echo "usage: scripts/web.sh [build|serve|test|bench|screenshot]" >&2
     exit 2
     ;;
 esac

@@ -114,7 +114,7 @@ function onWorkerMessage(m) {
       setBusy(false);
       $('status').dataset.shownAt = performance.now();
       $('status').dataset.runMs = m.ms.toFixed(1);
-      $('status').textContent = m.completed ? `Поиск занял ${(m.ms / 1000).toFixed(2)} с` : '';
+      $('status').textContent = m.completed ? `Поиск занял ${(m.ms / 1000).toFixed(2).replace('.', ',')} с` : '';
       break;
     case 'saved':
       setBusy(false);
