@@ -5,6 +5,8 @@
 #   scripts/web.sh test     build, then run the browser tests in headless Chromium
 #   scripts/web.sh bench    build, then print the speed table (page against corvalis-find)
 #   scripts/web.sh screenshot [OUTPUT.png]   build, then write docs/web.png
+#   scripts/web.sh capstone build Capstone (68000 only) for WebAssembly from
+#                           Debian's source package, in build/web-capstone
 # PORT sets the port to serve on. The page also works opened from disk:
 # build/web/index.html.
 set -euo pipefail
@@ -21,6 +23,22 @@ build_page() {
   bash scripts/setup.sh
   emcmake cmake -S src/web -B build/web-engine -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build/web-engine -j 2
+}
+
+# Capstone for WebAssembly from Debian's own source package, fetched and
+# checked by apt (src/web/capstone_source.sh), 68000 only; in the build
+# folder, never committed. Done once: a later call finds it built.
+build_capstone() {
+  local dir=build/web-capstone
+  [ -f "$dir/install/lib/libcapstone.a" ] && return
+  bash scripts/setup.sh
+  bash src/web/capstone_source.sh "$dir"
+  emcmake cmake -S "$dir/capstone" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCAPSTONE_ARCHITECTURE_DEFAULT=OFF -DCAPSTONE_M68K_SUPPORT=ON -DCAPSTONE_BUILD_SHARED=OFF \
+    -DCAPSTONE_BUILD_TESTS=OFF -DCAPSTONE_BUILD_CSTOOL=OFF \
+    -DCMAKE_INSTALL_PREFIX="$root/$dir/install" >/dev/null
+  cmake --build "$dir/build" -j 2
+  cmake --install "$dir/build" >/dev/null
 }
 
 # The native command line the tests and the benchmark compare against.
@@ -59,13 +77,16 @@ case "$command" in
     node_modules
     node bench/web_speed.mjs "${@:2}"
     ;;
+  capstone)
+    build_capstone
+    ;;
   screenshot)
     build_page
     node_modules
     node tests/web/screenshot.mjs "${@:2}"
     ;;
   *)
-    echo "usage: scripts/web.sh [build|serve|test|bench|screenshot]" >&2
+    echo "usage: scripts/web.sh [build|serve|test|bench|screenshot|capstone]" >&2
     exit 2
     ;;
 esac
