@@ -108,8 +108,13 @@ try {
                    up32: 'Button8', down16: 'Button9', down32: 'Button10'};
   const rows = [];
   const page = await openPage(browser);
+  // The worker reads a chosen file once and keeps it (see src/web/file_reads.js):
+  // this is the one read a run of corvalis-find makes every time.
+  const chosenAt = Date.now();
   await chooseFile(page, random);
-  await page.waitForFunction(() => document.getElementById('Label2').textContent === 'random.bin');
+  await page.waitForFunction(() => document.getElementById('Label2').textContent === 'random.bin',
+                             {polling: 5});
+  const chooseMs = Date.now() - chosenAt;
   for (const [search, id] of Object.entries(buttons)) {
     const fields = worstCase(search);
     rows.push([search + ', random', nativeMs(search, random, fields), await pageMs(page, id, fields)]);
@@ -121,6 +126,7 @@ try {
              await pageMs(page, 'Button6', fields)]);
 
   const f = (x) => x.toFixed(1);
+  console.log(`Choosing the 64 MiB image on the page (read once into the worker): ${chooseMs} ms.\n`);
   console.log(`Whole runs on a 64 MiB image, median of ${runs} (ms); the page opened from disk ` +
               'in headless Chromium.\n');
   console.log('| search | corvalis-find | page: engine in the worker | page: click to list shown | ' +
