@@ -123,6 +123,8 @@ describe('the seven searches, page opened from disk', () => {
     assert.deepEqual(await press(page, 'Button6'), ['Найдено указателей: 1048577']);
     const expected = cli('disp32', path, address);
     assert.equal(await textOf(page, 'list-count'), 'Строк: 1048577');
+    const bar = await page.$eval('#ProgressBar1', (p) => [p.value, p.max]);
+    assert.ok(bar[0] > 0 && bar[0] <= bar[1], `the bar moved: ${bar}`);
     await page.focus('#list');
     await page.keyboard.press('End');
     const lastRow = await page.$eval('#list-active', (row) => row.textContent);
