@@ -59,6 +59,7 @@ export async function openPage(browser, url = fileUrl()) {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.errors = errors;
+  await page.setViewport({width: 1000, height: 700});
   await page.goto(url);
   await page.waitForSelector('body[data-ready="true"]', {timeout: 30000});
   return page;
