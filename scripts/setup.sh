@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xauth x11-utils imagemagick fonts-wine fonts-dejavu-core
   python3 time
+  libcapstone-dev nlohmann-json3-dev binutils-m68k-linux-gnu gcc-m68k-linux-gnu
 )
 
 missing=()
