@@ -63,8 +63,8 @@ std::optional<Decoder::Instruction> Decoder::decode(std::span<const std::uint8_t
 
   if (info.pcExt > 2) {
     const std::uint32_t ext = word16(bytes.data() + info.pcExt);
-    const std::int32_t disp = info.pcIndexed ? static_cast<std::int8_t>(ext & 0xFF)
-                                             : static_cast<std::int16_t>(ext);
+    const std::int32_t disp =
+        info.pcIndexed ? static_cast<std::int8_t>(ext & 0xFF) : static_cast<std::int16_t>(ext);
     const std::string printed = hexAddress(address + 2 + static_cast<std::uint32_t>(disp));
     const std::string right = hexAddress(address + info.pcExt + static_cast<std::uint32_t>(disp));
     const auto where = out.text.find(printed);

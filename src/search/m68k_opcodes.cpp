@@ -10,16 +10,16 @@ namespace {
 enum Form : unsigned {
   kDn,
   kAn,
-  kInd,       // (An)
-  kPostInc,   // (An)+
-  kPreDec,    // -(An)
-  kDisp,      // (d16,An)
-  kIndex,     // (d8,An,Xn)
-  kAbsW,      // (xxx).W
-  kAbsL,      // (xxx).L
-  kPcDisp,    // (d16,PC)
-  kPcIndex,   // (d8,PC,Xn)
-  kImm,       // #data
+  kInd,      // (An)
+  kPostInc,  // (An)+
+  kPreDec,   // -(An)
+  kDisp,     // (d16,An)
+  kIndex,    // (d8,An,Xn)
+  kAbsW,     // (xxx).W
+  kAbsL,     // (xxx).L
+  kPcDisp,   // (d16,PC)
+  kPcIndex,  // (d8,PC,Xn)
+  kImm,      // #data
   kNoForm,
 };
 
@@ -30,8 +30,8 @@ constexpr unsigned bit(Form f) {
 constexpr unsigned kAll = bit(kNoForm) - 1;
 constexpr unsigned kData = kAll & ~bit(kAn);
 constexpr unsigned kMemory = kData & ~bit(kDn);
-constexpr unsigned kControl = bit(kInd) | bit(kDisp) | bit(kIndex) | bit(kAbsW) | bit(kAbsL) |
-                              bit(kPcDisp) | bit(kPcIndex);
+constexpr unsigned kControl =
+    bit(kInd) | bit(kDisp) | bit(kIndex) | bit(kAbsW) | bit(kAbsL) | bit(kPcDisp) | bit(kPcIndex);
 constexpr unsigned kAlterable = kAll & ~(bit(kPcDisp) | bit(kPcIndex) | bit(kImm));
 constexpr unsigned kDataAlterable = kAlterable & ~bit(kAn);
 constexpr unsigned kMemoryAlterable = kDataAlterable & ~bit(kDn);
@@ -219,7 +219,7 @@ void line4(unsigned w, Layout& l) {
       }
       return;
     case 5:
-      if (w == 0x4AFC) return;  // ILLEGAL
+      if (w == 0x4AFC) return;                  // ILLEGAL
       l.operand(mode, reg, kDataAlterable, 0);  // TST, TAS
       return;
     case 6:

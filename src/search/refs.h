@@ -89,10 +89,10 @@ struct RefsQuery {
 
 // One reference found.
 struct Reference {
-  std::uint32_t at = 0;      // offset of the instruction or of the stored value
+  std::uint32_t at = 0;  // offset of the instruction or of the stored value
   RefKind kind = RefKind::Abs32;
-  std::uint32_t target = 0;  // the offset it leads to
-  std::uint8_t length = 0;   // bytes used of `bytes`
+  std::uint32_t target = 0;              // the offset it leads to
+  std::uint8_t length = 0;               // bytes used of `bytes`
   std::array<std::uint8_t, 10> bytes{};  // the instruction's bytes, or the stored value's
   std::string insn;  // Motorola syntax for the instruction kinds (absw, pc, branch); else empty
 

@@ -10,8 +10,8 @@ namespace corvalis {
 
 namespace {
 
-constexpr std::array<std::string_view, kRefKindCount> kNames = {
-    "abs32", "abs24", "absw", "pc", "branch", "disp16", "disp32"};
+constexpr std::array<std::string_view, kRefKindCount> kNames = {"abs32",  "abs24",  "absw",  "pc",
+                                                                "branch", "disp16", "disp32"};
 
 // The Russian word that goes with the number n: one, few or many.
 std::string_view plural(std::uint64_t n, std::string_view one, std::string_view few,
@@ -54,8 +54,7 @@ std::vector<Reference> runReferenceSearch(std::span<const std::uint8_t> image,
   int shown = 0;
   std::vector<Reference> refs =
       findReferences(image, query, [&](std::uint64_t done, std::uint64_t total) {
-        const int position =
-            total == 0 ? kBarMax : static_cast<int>(done * kBarMax / total);
+        const int position = total == 0 ? kBarMax : static_cast<int>(done * kBarMax / total);
         if (position - shown >= kBarMax / 100 || (position == kBarMax && shown != kBarMax)) {
           shown = position;
           ops.setProgressPosition(position);

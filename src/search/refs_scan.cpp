@@ -97,8 +97,8 @@ class Scanner {
     }
     if (info.pcExt != 0 && kinds_.has(RefKind::Pc) && have(info.pcExt + 2u)) {
       const std::uint32_t ext = word16(at + info.pcExt);
-      const std::int64_t disp = info.pcIndexed ? static_cast<std::int8_t>(ext & 0xFF)
-                                               : static_cast<std::int16_t>(ext);
+      const std::int64_t disp =
+          info.pcIndexed ? static_cast<std::int8_t>(ext & 0xFF) : static_cast<std::int16_t>(ext);
       test(static_cast<std::uint64_t>(static_cast<std::int64_t>(p + info.pcExt) + disp), p,
            RefKind::Pc);
     }
@@ -125,8 +125,7 @@ class Scanner {
 
   void test(std::uint64_t target, std::uint64_t at, RefKind kind) {
     if (targets_.contains(target)) [[unlikely]] {
-      hits_.push_back(
-          {static_cast<std::uint32_t>(target), static_cast<std::uint32_t>(at), kind});
+      hits_.push_back({static_cast<std::uint32_t>(target), static_cast<std::uint32_t>(at), kind});
     }
   }
 

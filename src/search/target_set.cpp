@@ -85,11 +85,10 @@ TargetSet::TargetSet(std::vector<OffsetRange> ranges) : ranges_(mergeRanges(std:
   std::vector<std::size_t> order(cuts.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   if (order.size() > kMaxBitmaps) {
-    std::nth_element(order.begin(), order.begin() + kMaxBitmaps, order.end(),
-                     [&](std::size_t a, std::size_t b) {
-                       return cuts[a].slice.end - cuts[a].slice.begin >
-                              cuts[b].slice.end - cuts[b].slice.begin;
-                     });
+    std::nth_element(
+        order.begin(), order.begin() + kMaxBitmaps, order.end(), [&](std::size_t a, std::size_t b) {
+          return cuts[a].slice.end - cuts[a].slice.begin > cuts[b].slice.end - cuts[b].slice.begin;
+        });
   }
   const std::size_t bitmaps = std::min(order.size(), kMaxBitmaps);
   bits_.resize((2 + bitmaps) * kWordsPerBlock, 0);
@@ -116,8 +115,8 @@ bool TargetSet::inList(std::uint32_t list, std::uint32_t offset) const {
   const Slice slice = lists_[list];
   const auto begin = ranges_.begin() + slice.begin;
   const auto end = ranges_.begin() + slice.end;
-  const auto it = std::lower_bound(begin, end, offset,
-                                   [](const OffsetRange& r, std::uint32_t o) { return r.last < o; });
+  const auto it = std::lower_bound(
+      begin, end, offset, [](const OffsetRange& r, std::uint32_t o) { return r.last < o; });
   return it != end && it->first <= offset;
 }
 

@@ -28,8 +28,8 @@ class TargetSet {
     const std::uint32_t entry = top_[(offset >> kBlockBits) - firstBlock_];
     if ((entry & kListFlag) != 0) [[unlikely]]
       return inList(entry & ~kListFlag, static_cast<std::uint32_t>(offset));
-    const std::uint64_t word = bits_[std::size_t{entry} * kWordsPerBlock +
-                                     ((offset >> 6) & (kWordsPerBlock - 1))];
+    const std::uint64_t word =
+        bits_[std::size_t{entry} * kWordsPerBlock + ((offset >> 6) & (kWordsPerBlock - 1))];
     return ((word >> (offset & 63)) & 1) != 0;
   }
 

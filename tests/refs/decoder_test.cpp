@@ -29,16 +29,25 @@ bool capstoneKnownWrong(unsigned w) {
 
 TEST(OpcodeTable, AgreesWithCapstoneOnEveryFirstWord) {
   csh handle = 0;
-  ASSERT_EQ(cs_open(CS_ARCH_M68K, static_cast<cs_mode>(CS_MODE_BIG_ENDIAN | CS_MODE_M68K_000),
-                    &handle),
-            CS_ERR_OK);
+  ASSERT_EQ(
+      cs_open(CS_ARCH_M68K, static_cast<cs_mode>(CS_MODE_BIG_ENDIAN | CS_MODE_M68K_000), &handle),
+      CS_ERR_OK);
   cs_insn* insn = cs_malloc(handle);
   int disagreements = 0;
   for (unsigned w = 0; w < 0x10000; ++w) {
     // Extension words that no operand form refuses.
     const std::uint8_t bytes[12] = {static_cast<std::uint8_t>(w >> 8),
-                                    static_cast<std::uint8_t>(w), 0, 0x10, 0, 0x10, 0, 0x10,
-                                    0, 0x10, 0, 0x10};
+                                    static_cast<std::uint8_t>(w),
+                                    0,
+                                    0x10,
+                                    0,
+                                    0x10,
+                                    0,
+                                    0x10,
+                                    0,
+                                    0x10,
+                                    0,
+                                    0x10};
     const std::uint8_t* code = bytes;
     std::size_t size = sizeof bytes;
     std::uint64_t address = 0x1000;
@@ -46,8 +55,8 @@ TEST(OpcodeTable, AgreesWithCapstoneOnEveryFirstWord) {
                          std::strcmp(insn->mnemonic, "dc.w") != 0;
     const unsigned theirs = decoded ? insn->size : 0;
     if (theirs != opcodeInfo(static_cast<std::uint16_t>(w)).length && !capstoneKnownWrong(w)) {
-      ADD_FAILURE() << std::hex << w << ": ours " << +opcodeInfo(static_cast<std::uint16_t>(w)).length
-                    << ", Capstone " << theirs;
+      ADD_FAILURE() << std::hex << w << ": ours "
+                    << +opcodeInfo(static_cast<std::uint16_t>(w)).length << ", Capstone " << theirs;
       if (++disagreements > 20) break;
     }
   }

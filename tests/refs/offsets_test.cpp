@@ -77,8 +77,8 @@ bool naiveContains(const std::vector<OffsetRange>& ranges, std::uint64_t offset)
 // Offsets worth asking about: every range's ends and their neighbours, block
 // edges, the ends of the space and random ones.
 std::vector<std::uint64_t> probes(const std::vector<OffsetRange>& ranges, std::mt19937& rng) {
-  std::vector<std::uint64_t> out = {0, 1, 0xFFFF, 0x10000, 0xFFFFFFFE, 0xFFFFFFFF, 0x100000000,
-                                    0xFFFFFFFFFFFFFFFF};
+  std::vector<std::uint64_t> out = {0,          1,          0xFFFF,      0x10000,
+                                    0xFFFFFFFE, 0xFFFFFFFF, 0x100000000, 0xFFFFFFFFFFFFFFFF};
   for (const OffsetRange& r : ranges) {
     for (std::uint64_t o : {std::uint64_t{r.first}, std::uint64_t{r.last}}) {
       out.push_back(o - 1);
