@@ -384,4 +384,20 @@ const OpcodeInfo& opcodeInfo(std::uint16_t word) {
   return table[word];
 }
 
+const std::uint16_t* scanTable() {
+  static const std::unique_ptr<std::uint16_t[]> table = [] {
+    auto t = std::make_unique<std::uint16_t[]>(0x10000);
+    for (unsigned w = 0; w < 0x10000; ++w) {
+      const OpcodeInfo& info = opcodeInfo(static_cast<std::uint16_t>(w));
+      if (info.length == 0) continue;
+      unsigned bits = info.pcExt / 2u | (info.pcIndexed ? scan_bits::kPcIndexed : 0u) |
+                      (info.absWExt[0] / 2u) << 4 | (info.absWExt[1] / 2u) << 7;
+      if ((w >> 12) == 6 || (w & 0xF0F8) == 0x50C8) bits |= scan_bits::kBranch;
+      t[w] = static_cast<std::uint16_t>(bits);
+    }
+    return t;
+  }();
+  return table.get();
+}
+
 }  // namespace corvalis::m68k

@@ -21,4 +21,21 @@ struct OpcodeInfo {
 // are no instruction.
 const OpcodeInfo& opcodeInfo(std::uint16_t word);
 
+// What the reference scan needs of every first word, packed in 16 bits so
+// that the whole table (128 KiB) stays in cache during the pass:
+// bits 0-2 the PC-relative extension's offset / 2, bit 3 set when it is
+// (d8,PC,Xn), bits 4-6 and 7-9 the (xxx).W extensions' offsets / 2, bit 10
+// a branch (Bcc, BRA, BSR or DBcc). 0 for words that lead nowhere.
+namespace scan_bits {
+inline constexpr unsigned kPcIndexed = 1u << 3;
+inline constexpr unsigned kBranch = 1u << 10;
+inline constexpr unsigned pcExt(unsigned bits) {
+  return (bits & 7) * 2;
+}
+inline constexpr unsigned absWExt(unsigned bits, int i) {
+  return ((bits >> (4 + 3 * i)) & 7) * 2;
+}
+}  // namespace scan_bits
+const std::uint16_t* scanTable();
+
 }  // namespace corvalis::m68k

@@ -36,84 +36,113 @@ class Scanner {
       : image_(image.data()),
         size_(image.size()),
         targets_(targets),
+        scan_(m68k::scanTable()),
+        lo_(targets.empty() ? 1 : targets.ranges().front().first),
+        span_(targets.empty() ? 0 : std::uint64_t{targets.ranges().back().last} - lo_),
         kinds_(query.kinds),
         base_(query.base),
-        oddData_(query.align == 1),
-        instructions_(kinds_.has(RefKind::AbsW) || kinds_.has(RefKind::Pc) ||
-                      kinds_.has(RefKind::Branch)) {}
+        oddData_(query.align == 1 && (kinds_.has(RefKind::Abs32) || kinds_.has(RefKind::Abs24) ||
+                                      kinds_.has(RefKind::Disp32))),
+        abs32_(kinds_.has(RefKind::Abs32)),
+        abs24_(kinds_.has(RefKind::Abs24)),
+        disp16_(kinds_.has(RefKind::Disp16)),
+        disp32_(kinds_.has(RefKind::Disp32)) {
+    if (kinds_.has(RefKind::Pc)) instructionMask_ |= 0xF;
+    if (kinds_.has(RefKind::AbsW)) instructionMask_ |= 0x3F0;
+    if (kinds_.has(RefKind::Branch)) instructionMask_ |= m68k::scan_bits::kBranch;
+  }
 
-  // Visits the offsets first to last, both inside the image.
+  // Visits the offsets first to last, both inside the image, in order.
   void scan(std::uint64_t first, std::uint64_t last) {
     const std::uint64_t fastEnd = size_ >= kReach ? size_ - kReach : 0;  // unchecked below
     std::uint64_t p = first;
-    for (; p <= last && p < fastEnd; ++p) visit<false>(p);
-    for (; p <= last; ++p) visit<true>(p);
+    if ((p & 1) != 0) {
+      if (oddData_) visitOdd<true>(p);
+      ++p;
+    }
+    if (oddData_) {
+      for (; p + 1 <= last && p < fastEnd; p += 2) {
+        visitEven<false>(p);
+        visitOdd<false>(p + 1);
+      }
+    } else {
+      for (; p <= last && p < fastEnd; p += 2) visitEven<false>(p);
+    }
+    for (; p <= last; ++p) {
+      if ((p & 1) == 0) {
+        visitEven<true>(p);
+      } else if (oddData_) {
+        visitOdd<true>(p);
+      }
+    }
   }
 
   Hits& hits() { return hits_; }
 
  private:
-  template <bool kChecked>
-  void visit(std::uint64_t p) {
-    if ((p & 1) != 0 && !oddData_) return;
-    const std::uint8_t* at = image_ + p;
-    const std::uint64_t left = size_ - p;
-    const auto have = [left](std::uint64_t n) { return !kChecked || n <= left; };
-    const bool even = (p & 1) == 0;
-
-    std::uint32_t value = 0;
-    const bool isLong = have(4);
-    if (isLong) {
-      value = long32(at);
-      if (kinds_.has(RefKind::Abs32) && value >= base_) test(value - base_, p, RefKind::Abs32);
-      if (kinds_.has(RefKind::Abs24) && (value >> 24) != 0) {
-        const std::uint32_t low = value & 0xFFFFFF;
-        if (low >= base_) test(low - base_, p, RefKind::Abs24);
-      }
-    }
-    if (even && have(2)) {
-      const std::uint32_t w = word16(at);
-      if (instructions_) instruction<kChecked>(p, at, w, left);
-      if (kinds_.has(RefKind::Disp16)) test(p + w, p, RefKind::Disp16);
-    }
-    // A displacement of the same parity as its target: an even one.
-    if (isLong && kinds_.has(RefKind::Disp32) && value <= 0xFFFFFF && (value & 1) == 0) {
-      test(p + value, p, RefKind::Disp32);
+  // Longs at any offset: abs32 and abs24.
+  void pointers(std::uint64_t p, std::uint32_t value) {
+    if (abs32_ && value >= base_) test(value - base_, p, RefKind::Abs32);
+    if (abs24_ && (value >> 24) != 0) {
+      const std::uint32_t low = value & 0xFFFFFF;
+      if (low >= base_) test(low - base_, p, RefKind::Abs24);
     }
   }
 
+  // A displacement of the same parity as its target: an even one.
+  void displacement32(std::uint64_t p, std::uint32_t value) {
+    if (disp32_ && value <= 0xFFFFFF && (value & 1) == 0) test(p + value, p, RefKind::Disp32);
+  }
+
   template <bool kChecked>
-  void instruction(std::uint64_t p, const std::uint8_t* at, std::uint32_t w, std::uint64_t left) {
+  void visitOdd(std::uint64_t p) {
+    if (kChecked && size_ - p < 4) return;
+    const std::uint32_t value = long32(image_ + p);
+    pointers(p, value);
+    displacement32(p, value);
+  }
+
+  template <bool kChecked>
+  void visitEven(std::uint64_t p) {
+    const std::uint8_t* at = image_ + p;
+    const std::uint64_t left = size_ - p;
+    if (kChecked && left < 2) return;
+    const bool isLong = !kChecked || left >= 4;
+    const std::uint32_t value = isLong ? long32(at) : word16(at) << 16;
+    if (isLong) pointers(p, value);
+    const std::uint32_t w = value >> 16;
+    const unsigned bits = scan_[w] & instructionMask_;
+    if (bits != 0) instruction<kChecked>(p, at, w, bits, left);
+    if (disp16_) test(p + w, p, RefKind::Disp16);
+    if (isLong) displacement32(p, value);
+  }
+
+  template <bool kChecked>
+  void instruction(std::uint64_t p, const std::uint8_t* at, std::uint32_t w, unsigned bits,
+                   std::uint64_t left) {
+    namespace sb = m68k::scan_bits;
     const auto have = [left](std::uint64_t n) { return !kChecked || n <= left; };
-    const m68k::OpcodeInfo& info = m68k::opcodeInfo(static_cast<std::uint16_t>(w));
-    if (info.length == 0) return;
-    if (kinds_.has(RefKind::AbsW)) {
-      for (const std::uint8_t ext : info.absWExt) {
-        if (ext == 0 || !have(ext + 2u)) continue;
-        const auto address =
-            static_cast<std::uint32_t>(static_cast<std::int16_t>(word16(at + ext)));
-        if (address >= base_) test(address - base_, p, RefKind::AbsW);
-      }
+    for (int i = 0; i < 2; ++i) {
+      const unsigned ext = sb::absWExt(bits, i);
+      if (ext == 0 || !have(ext + 2u)) continue;
+      const auto address = static_cast<std::uint32_t>(static_cast<std::int16_t>(word16(at + ext)));
+      if (address >= base_) test(address - base_, p, RefKind::AbsW);
     }
-    if (info.pcExt != 0 && kinds_.has(RefKind::Pc) && have(info.pcExt + 2u)) {
-      const std::uint32_t ext = word16(at + info.pcExt);
-      const std::int64_t disp =
-          info.pcIndexed ? static_cast<std::int8_t>(ext & 0xFF) : static_cast<std::int16_t>(ext);
-      test(static_cast<std::uint64_t>(static_cast<std::int64_t>(p + info.pcExt) + disp), p,
-           RefKind::Pc);
+    const unsigned pcExt = sb::pcExt(bits);
+    if (pcExt != 0 && have(pcExt + 2u)) {
+      const std::uint32_t ext = word16(at + pcExt);
+      const std::int64_t disp = (bits & sb::kPcIndexed) != 0 ? static_cast<std::int8_t>(ext & 0xFF)
+                                                             : static_cast<std::int16_t>(ext);
+      test(static_cast<std::uint64_t>(static_cast<std::int64_t>(p + pcExt) + disp), p, RefKind::Pc);
     }
-    if (kinds_.has(RefKind::Branch)) {
+    if ((bits & sb::kBranch) != 0) {
+      // Bcc/BRA/BSR with an 8-bit displacement, or a word one after it
+      // (8-bit 00), or DBcc's word.
+      const std::uint32_t d8 = w & 0xFF;
       std::int64_t disp = 0;
-      if ((w >> 12) == 6) {
-        const std::uint32_t d8 = w & 0xFF;
-        if (d8 != 0) {
-          disp = static_cast<std::int8_t>(d8);
-        } else if (have(4)) {
-          disp = static_cast<std::int16_t>(word16(at + 2));
-        } else {
-          return;
-        }
-      } else if ((w & 0xF0F8) == 0x50C8 && have(4)) {  // DBcc
+      if ((w >> 12) == 6 && d8 != 0) {
+        disp = static_cast<std::int8_t>(d8);
+      } else if (have(4)) {
         disp = static_cast<std::int16_t>(word16(at + 2));
       } else {
         return;
@@ -123,19 +152,31 @@ class Scanner {
     }
   }
 
-  void test(std::uint64_t target, std::uint64_t at, RefKind kind) {
-    if (targets_.contains(target)) [[unlikely]] {
-      hits_.push_back({static_cast<std::uint32_t>(target), static_cast<std::uint32_t>(at), kind});
-    }
+  // Most targets fall outside the set's span: that test stays inline.
+  [[gnu::always_inline]] void test(std::uint64_t target, std::uint64_t at, RefKind kind) {
+    if (target - lo_ > span_) [[likely]]
+      return;
+    if (targets_.contains(target)) record(target, at, kind);
+  }
+
+  [[gnu::noinline]] void record(std::uint64_t target, std::uint64_t at, RefKind kind) {
+    hits_.push_back({static_cast<std::uint32_t>(target), static_cast<std::uint32_t>(at), kind});
   }
 
   const std::uint8_t* image_;
   std::uint64_t size_;
   const TargetSet& targets_;
+  const std::uint16_t* scan_;
+  std::uint64_t lo_;  // the set's lowest offset and its distance to the highest
+  std::uint64_t span_;
   RefKinds kinds_;
   std::uint32_t base_;
   bool oddData_;
-  bool instructions_;
+  bool abs32_;
+  bool abs24_;
+  bool disp16_;
+  bool disp32_;
+  unsigned instructionMask_ = 0;
   Hits hits_;
 };
 
