@@ -16,7 +16,7 @@ import tempfile
 import time
 
 MIB = 1 << 20
-ALL_KINDS = "abs32,abs24,absw,pc,branch,disp16,disp32"
+ALL_KINDS = "abs32,absw,pc,branch,disp16,disp32"  # the default kinds: all but abs24
 
 
 def timed(args, stdout=subprocess.DEVNULL, shell=False):
