@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-utils imagemagick fonts-wine fonts-dejavu-core
   python3 time
   emscripten chromium nodejs dpkg-dev
+  libcapstone-dev nlohmann-json3-dev binutils-m68k-linux-gnu gcc-m68k-linux-gnu
 )
 # npm comes with nodejs where that is not Debian's own; Debian's is separate.
 command -v npm >/dev/null 2>&1 || packages+=(npm)

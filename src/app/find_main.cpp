@@ -13,6 +13,7 @@
 #include "image/saved_list.h"
 #include "image/search_state.h"
 #include "image/user_error.h"
+#include "refs_command.h"
 #include "search/searches.h"
 
 namespace {
@@ -63,6 +64,8 @@ int run(const Arguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string_view(argv[1]) == "refs")
+    return corvalis::runRefsCommand(argc - 1, argv + 1);
   Arguments args;
   CLI::App app{
       "Lists the stored references (pointers) that lead to ADDRESS in a Motorola 68000 image.\n"

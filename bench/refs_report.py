@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Prints the reference search's performance figures as Markdown tables.
+
+Usage: refs_report.py BUILD_DIR [--quick]
+Whole `corvalis-find refs` runs on random images in the page cache, all
+kinds, output to /dev/null, against `cat IMAGE > /dev/null`; growth with
+the image; objdump + grep for the PC-relative references to one target; and
+peak memory by GNU time.
+"""
+import os
+import random
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+MIB = 1 << 20
+ALL_KINDS = "abs32,absw,pc,branch,disp16,disp32"  # the default kinds: all but abs24
+
+
+def timed(args, stdout=subprocess.DEVNULL, shell=False):
+    """Wall time in ms and peak memory in bytes of one process."""
+    with tempfile.TemporaryFile() as err:
+        start = time.perf_counter()
+        cmd = ["/usr/bin/time", "-f", "%M"] + (["sh", "-c", args] if shell else args)
+        subprocess.run(cmd, stdout=stdout, stderr=err)
+        elapsed = (time.perf_counter() - start) * 1000
+        err.seek(0)
+        peak_kib = int(err.read().decode().strip().splitlines()[-1])
+    return elapsed, peak_kib * 1024
+
+
+def median(args, runs, shell=False):
+    results = [timed(args, shell=shell) for _ in range(runs)]
+    return statistics.median(r[0] for r in results), max(r[1] for r in results)
+
+
+def make_image(path, size, seed=1):
+    rng = random.Random(seed)
+    with open(path, "wb") as f:
+        left = size
+        while left:
+            n = min(left, 4 * MIB)
+            f.write(rng.randbytes(n))
+            left -= n
+
+
+def main():
+    build = sys.argv[1]
+    quick = "--quick" in sys.argv
+    runs = 1 if quick else 5
+    find = os.path.join(build, "src/app/corvalis-find")
+    tmp = tempfile.mkdtemp(prefix="corvalis-refs-bench-")
+    image = os.path.join(tmp, "rom64.bin")
+    make_image(image, 64 * MIB)
+    targets = os.path.join(tmp, "targets.txt")
+    rng = random.Random(2)
+    with open(targets, "w") as f:
+        for t in sorted(rng.sample(range(64 * MIB), 100000)):
+            f.write("%X\n" % t)
+
+    cat_ms, cat_peak = median(["cat", image], runs)
+    print("**64 MiB of random bytes, all kinds, whole runs** (ms, median of %d; peak MiB)\n" % runs)
+    print("| run | time | goal (2 × cat + 50) | peak memory | references |")
+    print("|---|---:|---:|---:|---:|")
+    print("| `cat IMAGE > /dev/null` | %.0f | | %.1f | |" % (cat_ms, cat_peak / MIB))
+    cases = [
+        ("one target (1F3A0)", ["1F3A0"]),
+        ("a 1 MiB range (100000-1FFFFF)", ["100000-1FFFFF"]),
+        ("100 000 listed targets", ["--targets", targets]),
+    ]
+    for label, extra in cases:
+        args = [find, "refs", image, *extra, "--kinds", ALL_KINDS]
+        ms, peak = median(args, runs)
+        count = subprocess.run(args, capture_output=True, text=True).stderr.strip()
+        print("| %s | %.0f | %.0f | %.1f | %s |" % (label, ms, 2 * cat_ms + 50, peak / MIB, count))
+
+    print("\n**Growth** (random images, one target, all kinds, ms)\n")
+    sizes = [1, 4, 16, 64] if quick else [1, 4, 16, 64, 256]
+    print("| image | " + " | ".join("%d MiB" % s for s in sizes) + " |")
+    print("|---|" + "---:|" * len(sizes))
+    row_refs, row_cat = [], []
+    for s in sizes:
+        path = image if s == 64 else os.path.join(tmp, "rom%d.bin" % s)
+        if s != 64:
+            make_image(path, s * MIB, seed=s)
+        row_refs.append(median([find, "refs", path, "1F3A0", "--kinds", ALL_KINDS], runs)[0])
+        row_cat.append(median(["cat", path], runs)[0])
+        if s != 64:
+            os.remove(path)
+    print("| corvalis-find refs | " + " | ".join("%.0f" % v for v in row_refs) + " |")
+    print("| cat | " + " | ".join("%.0f" % v for v in row_cat) + " |")
+
+    print("\n**Beside objdump** (64 MiB, PC-relative references to 1F3A0, ms)\n")
+    elf_note = "objdump -D -b binary -m m68k:68000 IMAGE | grep -c '%pc@(1f3a0'"
+    od_ms, od_peak = median(
+        "m68k-linux-gnu-objdump -D -b binary -m m68k:68000 '%s' | grep -c '%%pc@(1f3a0' >/dev/null"
+        % image, 1, shell=True)
+    refs_ms, refs_peak = median([find, "refs", image, "1F3A0", "--kinds", "pc"], runs)
+    print("| tool | time | peak MiB |")
+    print("|---|---:|---:|")
+    print("| `%s` | %.0f | %.1f |" % (elf_note, od_ms, od_peak / MIB))
+    print("| `corvalis-find refs IMAGE 1F3A0 --kinds pc` | %.0f | %.1f |" % (refs_ms, refs_peak / MIB))
+    print("| ratio | %.0f× | |" % (od_ms / refs_ms))
+    for name in os.listdir(tmp):
+        os.remove(os.path.join(tmp, name))
+    os.rmdir(tmp)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,76 @@
+#include "m68k_decoder.h"
+
+#include <capstone/capstone.h>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "m68k_opcodes.h"
+
+namespace corvalis::m68k {
+
+namespace {
+
+std::uint32_t word16(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) << 8 | p[1];
+}
+
+std::string hexAddress(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "$%x(pc", value);
+  return text;
+}
+
+}  // namespace
+
+Decoder::Decoder() {
+  csh handle = 0;
+  const auto mode = static_cast<cs_mode>(CS_MODE_BIG_ENDIAN | CS_MODE_M68K_000);
+  if (cs_open(CS_ARCH_M68K, mode, &handle) != CS_ERR_OK) {
+    throw std::runtime_error("Capstone cannot open its 68000 mode");
+  }
+  handle_ = handle;
+  insn_ = cs_malloc(handle);
+}
+
+Decoder::~Decoder() {
+  cs_free(static_cast<cs_insn*>(insn_), 1);
+  csh handle = handle_;
+  cs_close(&handle);
+}
+
+std::optional<Decoder::Instruction> Decoder::decode(std::span<const std::uint8_t> bytes,
+                                                    std::uint32_t address) {
+  if (bytes.size() < 2) return std::nullopt;
+  const OpcodeInfo& info = opcodeInfo(static_cast<std::uint16_t>(word16(bytes.data())));
+  if (info.length == 0 || info.length > bytes.size()) return std::nullopt;
+  for (const std::uint8_t ext : info.briefExt) {
+    if (ext != 0 && (bytes[ext] & 0x01) != 0) return std::nullopt;  // bit 8: full format
+  }
+
+  auto* insn = static_cast<cs_insn*>(insn_);
+  const std::uint8_t* code = bytes.data();
+  std::size_t size = info.length;
+  std::uint64_t pc = address;
+  if (!cs_disasm_iter(handle_, &code, &size, &pc, insn)) return std::nullopt;
+  if (std::strcmp(insn->mnemonic, "dc.w") == 0 || insn->size != info.length) return std::nullopt;
+
+  Instruction out;
+  out.length = info.length;
+  out.text = insn->mnemonic;
+  if (insn->op_str[0] != '\0') out.text.append(" ").append(insn->op_str);
+
+  if (info.pcExt > 2) {
+    const std::uint32_t ext = word16(bytes.data() + info.pcExt);
+    const std::int32_t disp =
+        info.pcIndexed ? static_cast<std::int8_t>(ext & 0xFF) : static_cast<std::int16_t>(ext);
+    const std::string printed = hexAddress(address + 2 + static_cast<std::uint32_t>(disp));
+    const std::string right = hexAddress(address + info.pcExt + static_cast<std::uint32_t>(disp));
+    const auto where = out.text.find(printed);
+    if (where != std::string::npos) out.text.replace(where, printed.size(), right);
+  }
+  return out;
+}
+
+}  // namespace corvalis::m68k

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace corvalis::m68k {
+
+// Capstone 4.0.2 in 68000 mode, behind the checks it lacks. A candidate is
+// accepted only when its bytes are one whole 68000 instruction by our own
+// opcode table and Capstone reads them the same way.
+//
+// What is worked around:
+// - given fewer bytes than an instruction needs, Capstone reads the missing
+//   words as AAAA and shortens the instruction: the table's length decides;
+// - it reads (d8,An,Xn) extension words with bit 8 set as the 68020's full
+//   format, and accepts 68020 bit-field instructions: rejected;
+// - it prints a (d16,PC) or (d8,PC,Xn) target as opcode + 2 + displacement
+//   even where the extension word comes later (MOVEM, BTST #n): corrected;
+// - it calls DBcc's displacement a long: the scan never asks it for targets.
+class Decoder {
+ public:
+  Decoder();
+  ~Decoder();
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+
+  struct Instruction {
+    std::uint8_t length = 0;
+    std::string text;  // mnemonic and operands, as "lea.l $1f3a0(pc), a0"
+  };
+
+  // `bytes` run from the instruction's first byte to the end of the image;
+  // `address` is the offset of that byte, from which PC-relative and branch
+  // targets are printed.
+  std::optional<Instruction> decode(std::span<const std::uint8_t> bytes, std::uint32_t address);
+
+ private:
+  std::size_t handle_ = 0;
+  void* insn_ = nullptr;
+};
+
+}  // namespace corvalis::m68k

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "refs.h"
+
+namespace corvalis {
+
+// The ways a list of references is written out; every front end writes its
+// files through these, so they come out byte for byte the same.
+enum class RefsFormat {
+  Text,   // a header line, then "00003F10  pc      0001F3A0  41 FA 00 10  lea.l ..."
+  Jsonl,  // one JSON object a line: at, kind, target, bytes, and insn for instructions
+  Csv,    // RFC 4180 quoting, a header row, the same fields
+};
+
+std::optional<RefsFormat> refsFormatFromName(std::string_view name);
+
+// The whole output in UTF-8, every line ended by one LF.
+std::string formatReferences(const std::vector<Reference>& refs, RefsFormat format);
+
+}  // namespace corvalis

@@ -1,0 +1,271 @@
+// The reference search's one pass: at every candidate the target is computed
+// from the raw words and looked up in the target set; only the instructions
+// that hit are decoded.
+
+#include <algorithm>
+
+#include "image/big_buffer.h"
+#include "m68k_decoder.h"
+#include "m68k_opcodes.h"
+#include "refs.h"
+#include "scan_support.h"
+#include "target_set.h"
+
+namespace corvalis {
+
+namespace {
+
+using scan_support::long32;
+using scan_support::word16;
+
+struct Hit {
+  std::uint32_t target;
+  std::uint32_t at;
+  RefKind kind;
+};
+
+using Hits = BigVector<Hit>;
+
+// The bytes a visit may read from its position on: a long, or an
+// instruction's first four words.
+constexpr std::uint64_t kReach = 8;
+
+class Scanner {
+ public:
+  Scanner(std::span<const std::uint8_t> image, const RefsQuery& query, const TargetSet& targets)
+      : image_(image.data()),
+        size_(image.size()),
+        targets_(targets),
+        scan_(m68k::scanTable()),
+        lo_(targets.empty() ? 1 : targets.ranges().front().first),
+        span_(targets.empty() ? 0 : std::uint64_t{targets.ranges().back().last} - lo_),
+        kinds_(query.kinds),
+        base_(query.base),
+        oddData_(query.align == 1 && (kinds_.has(RefKind::Abs32) || kinds_.has(RefKind::Abs24) ||
+                                      kinds_.has(RefKind::Disp32))),
+        abs32_(kinds_.has(RefKind::Abs32)),
+        abs24_(kinds_.has(RefKind::Abs24)),
+        disp16_(kinds_.has(RefKind::Disp16)),
+        disp32_(kinds_.has(RefKind::Disp32)) {
+    if (kinds_.has(RefKind::Pc)) instructionMask_ |= 0xF;
+    if (kinds_.has(RefKind::AbsW)) instructionMask_ |= 0x3F0;
+    if (kinds_.has(RefKind::Branch)) instructionMask_ |= m68k::scan_bits::kBranch;
+  }
+
+  // Visits the offsets first to last, both inside the image, in order.
+  void scan(std::uint64_t first, std::uint64_t last) {
+    const std::uint64_t fastEnd = size_ >= kReach ? size_ - kReach : 0;  // unchecked below
+    std::uint64_t p = first;
+    if ((p & 1) != 0) {
+      if (oddData_) visitOdd<true>(p);
+      ++p;
+    }
+    if (oddData_) {
+      for (; p + 1 <= last && p < fastEnd; p += 2) {
+        visitEven<false>(p);
+        visitOdd<false>(p + 1);
+      }
+    } else {
+      for (; p <= last && p < fastEnd; p += 2) visitEven<false>(p);
+    }
+    for (; p <= last; ++p) {
+      if ((p & 1) == 0) {
+        visitEven<true>(p);
+      } else if (oddData_) {
+        visitOdd<true>(p);
+      }
+    }
+  }
+
+  Hits& hits() { return hits_; }
+
+ private:
+  // Longs at any offset: abs32 and abs24.
+  void pointers(std::uint64_t p, std::uint32_t value) {
+    if (abs32_ && value >= base_) test(value - base_, p, RefKind::Abs32);
+    if (abs24_ && (value >> 24) != 0) {
+      const std::uint32_t low = value & 0xFFFFFF;
+      if (low >= base_) test(low - base_, p, RefKind::Abs24);
+    }
+  }
+
+  // A displacement of the same parity as its target: an even one.
+  void displacement32(std::uint64_t p, std::uint32_t value) {
+    if (disp32_ && value <= 0xFFFFFF && (value & 1) == 0) test(p + value, p, RefKind::Disp32);
+  }
+
+  template <bool kChecked>
+  void visitOdd(std::uint64_t p) {
+    if (kChecked && size_ - p < 4) return;
+    const std::uint32_t value = long32(image_ + p);
+    pointers(p, value);
+    displacement32(p, value);
+  }
+
+  template <bool kChecked>
+  void visitEven(std::uint64_t p) {
+    const std::uint8_t* at = image_ + p;
+    const std::uint64_t left = size_ - p;
+    if (kChecked && left < 2) return;
+    const bool isLong = !kChecked || left >= 4;
+    const std::uint32_t value = isLong ? long32(at) : word16(at) << 16;
+    if (isLong) pointers(p, value);
+    const std::uint32_t w = value >> 16;
+    const unsigned bits = scan_[w] & instructionMask_;
+    if (bits != 0) instruction<kChecked>(p, at, w, bits, left);
+    if (disp16_) test(p + w, p, RefKind::Disp16);
+    if (isLong) displacement32(p, value);
+  }
+
+  template <bool kChecked>
+  void instruction(std::uint64_t p, const std::uint8_t* at, std::uint32_t w, unsigned bits,
+                   std::uint64_t left) {
+    namespace sb = m68k::scan_bits;
+    const auto have = [left](std::uint64_t n) { return !kChecked || n <= left; };
+    for (int i = 0; i < 2; ++i) {
+      const unsigned ext = sb::absWExt(bits, i);
+      if (ext == 0 || !have(ext + 2u)) continue;
+      const auto address = static_cast<std::uint32_t>(static_cast<std::int16_t>(word16(at + ext)));
+      if (address >= base_) test(address - base_, p, RefKind::AbsW);
+    }
+    const unsigned pcExt = sb::pcExt(bits);
+    if (pcExt != 0 && have(pcExt + 2u)) {
+      const std::uint32_t ext = word16(at + pcExt);
+      const std::int64_t disp = (bits & sb::kPcIndexed) != 0 ? static_cast<std::int8_t>(ext & 0xFF)
+                                                             : static_cast<std::int16_t>(ext);
+      test(static_cast<std::uint64_t>(static_cast<std::int64_t>(p + pcExt) + disp), p, RefKind::Pc);
+    }
+    if ((bits & sb::kBranch) != 0) {
+      // Bcc/BRA/BSR with an 8-bit displacement, or a word one after it
+      // (8-bit 00), or DBcc's word.
+      const std::uint32_t d8 = w & 0xFF;
+      std::int64_t disp = 0;
+      if ((w >> 12) == 6 && d8 != 0) {
+        disp = static_cast<std::int8_t>(d8);
+      } else if (have(4)) {
+        disp = static_cast<std::int16_t>(word16(at + 2));
+      } else {
+        return;
+      }
+      const auto target = static_cast<std::uint64_t>(static_cast<std::int64_t>(p + 2) + disp);
+      if ((target & 1) == 0) test(target, p, RefKind::Branch);  // no 68000 runs an odd one
+    }
+  }
+
+  // Most targets fall outside the set's span: that test stays inline.
+  [[gnu::always_inline]] void test(std::uint64_t target, std::uint64_t at, RefKind kind) {
+    if (target - lo_ > span_) [[likely]]
+      return;
+    if (targets_.contains(target)) record(target, at, kind);
+  }
+
+  [[gnu::noinline]] void record(std::uint64_t target, std::uint64_t at, RefKind kind) {
+    hits_.push_back({static_cast<std::uint32_t>(target), static_cast<std::uint32_t>(at), kind});
+  }
+
+  const std::uint8_t* image_;
+  std::uint64_t size_;
+  const TargetSet& targets_;
+  const std::uint16_t* scan_;
+  std::uint64_t lo_;  // the set's lowest offset and its distance to the highest
+  std::uint64_t span_;
+  RefKinds kinds_;
+  std::uint32_t base_;
+  bool oddData_;
+  bool abs32_;
+  bool abs24_;
+  bool disp16_;
+  bool disp32_;
+  unsigned instructionMask_ = 0;
+  Hits hits_;
+};
+
+// The searched offsets: `within` merged and cut to the image.
+std::vector<OffsetRange> searchedRanges(const RefsQuery& query, std::size_t size) {
+  if (size == 0) return {};
+  const auto last = static_cast<std::uint32_t>(size - 1);
+  if (query.within.empty()) return {{0, last}};
+  std::vector<OffsetRange> out;
+  for (const OffsetRange& r : mergeRanges(query.within)) {
+    if (r.first > last) break;
+    out.push_back({r.first, std::min(r.last, last)});
+  }
+  return out;
+}
+
+Reference dataReference(const Hit& hit, std::span<const std::uint8_t> image) {
+  Reference ref;
+  ref.at = hit.at;
+  ref.kind = hit.kind;
+  ref.target = hit.target;
+  ref.length = hit.kind == RefKind::Disp16 ? 2 : 4;
+  std::copy_n(image.begin() + hit.at, ref.length, ref.bytes.begin());
+  return ref;
+}
+
+}  // namespace
+
+std::vector<Reference> findReferences(std::span<const std::uint8_t> image, const RefsQuery& query,
+                                      const RefsProgress& progress) {
+  const TargetSet targets(query.targets);
+  const std::vector<OffsetRange> ranges = searchedRanges(query, image.size());
+  std::uint64_t total = 0;
+  for (const OffsetRange& r : ranges) total += std::uint64_t{r.last} - r.first + 1;
+
+  Scanner scanner(image, query, targets);
+  constexpr std::uint64_t kChunk = std::uint64_t{1} << 20;
+  std::uint64_t done = 0;
+  if (!targets.empty() && !query.kinds.empty()) {
+    for (const OffsetRange& r : ranges) {
+      for (std::uint64_t first = r.first; first <= r.last; first += kChunk) {
+        const std::uint64_t last = std::min<std::uint64_t>(r.last, first + kChunk - 1);
+        scanner.scan(first, last);
+        done += last - first + 1;
+        if (progress) progress(done, total);
+      }
+    }
+  }
+  if (progress) progress(total, total);
+
+  // Hits come in order of offset, then kind: a stable sort by target leaves
+  // them in the order they are listed. An instruction with two (xxx).W
+  // operands to one target is listed once.
+  Hits& hits = scanner.hits();
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const Hit& a, const Hit& b) { return a.target < b.target; });
+  hits.erase(std::unique(hits.begin(), hits.end(),
+                         [](const Hit& a, const Hit& b) {
+                           return a.target == b.target && a.at == b.at && a.kind == b.kind;
+                         }),
+             hits.end());
+
+  std::vector<Reference> refs;
+  refs.reserve(hits.size());
+  m68k::Decoder decoder;
+  for (const Hit& hit : hits) {
+    if (hit.kind != RefKind::AbsW && hit.kind != RefKind::Pc && hit.kind != RefKind::Branch) {
+      refs.push_back(dataReference(hit, image));
+      continue;
+    }
+    auto insn = decoder.decode(image.subspan(hit.at), hit.at);
+    if (!insn) continue;
+    Reference& ref = refs.emplace_back();
+    ref.at = hit.at;
+    ref.kind = hit.kind;
+    ref.target = hit.target;
+    ref.length = insn->length;
+    std::copy_n(image.begin() + hit.at, ref.length, ref.bytes.begin());
+    ref.insn = std::move(insn->text);
+  }
+  return refs;
+}
+
+std::uint64_t countTargets(const std::vector<Reference>& refs) {
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i < refs.size(); ++i) {
+    if (i == 0 || refs[i].target != refs[i - 1].target) ++n;
+  }
+  return n;
+}
+
+}  // namespace corvalis

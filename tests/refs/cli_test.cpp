@@ -1,0 +1,161 @@
+// corvalis-find refs as a script sees it: stdout, stderr, exit code, and the
+// saved file.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "find_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RefsCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("corvalis-refs-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    // lea $20(pc),a0 at 0 (whose displacement word 001E at 2 is also a
+    // self-relative one); bra.s to 20 at 4; a pointer to 20 at 8; rts at 20.
+    image_ = write("rom.bin", std::string("\x41\xFA\x00\x1E\x60\x1A\x00\x00\x00\x00\x00\x20", 12) +
+                                  std::string(0x20 - 12, '\x4E') + std::string("\x4E\x75", 2));
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return (dir_ / name).string();
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  corvalis::testing::FindRun run(std::vector<std::string> args) {
+    args.insert(args.begin(), "refs");
+    return corvalis::testing::runCorvalisFind(args, dir_);
+  }
+
+  fs::path dir_;
+  std::string image_;
+};
+
+TEST_F(RefsCommand, ListsEveryKindSortedInEachFormat) {
+  const auto text = run({image_, "20"});
+  EXPECT_EQ(text.out,
+            "Смещение  Вид     Цель      Байты  Инструкция\n"
+            "00000000  pc      00000020  41 FA 00 1E  lea.l $20(pc), a0\n"
+            "00000002  disp16  00000020  00 1E\n"
+            "00000004  branch  00000020  60 1A  bra.b $20\n"
+            "00000008  abs32   00000020  00 00 00 20\n");
+  EXPECT_EQ(text.err, "4 ссылки на 1 адрес\n");
+  EXPECT_EQ(text.code, 0);
+
+  const auto jsonl = run({image_, "20", "--kinds", "pc,abs32", "--format", "jsonl"});
+  EXPECT_EQ(jsonl.out,
+            "{\"at\":0,\"kind\":\"pc\",\"target\":32,\"bytes\":\"41FA001E\",\"insn\":\"lea.l "
+            "$20(pc), a0\"}\n"
+            "{\"at\":8,\"kind\":\"abs32\",\"target\":32,\"bytes\":\"00000020\"}\n");
+
+  const auto csv = run({image_, "1E-21", "--format", "csv", "--save", (dir_ / "out.csv").string()});
+  EXPECT_EQ(csv.out,
+            "at,kind,target,bytes,insn\n"
+            "0,pc,32,41FA001E,\"lea.l $20(pc), a0\"\n"
+            "2,disp16,32,001E,\n"
+            "4,branch,32,601A,bra.b $20\n"
+            "8,abs32,32,00000020,\n");
+  EXPECT_EQ(read("out.csv"), csv.out);
+}
+
+TEST_F(RefsCommand, OptionsNarrowTheSearch) {
+  EXPECT_EQ(run({image_, "20", "--within", "3-7"}).err, "1 ссылка на 1 адрес\n");  // the branch
+  EXPECT_EQ(run({image_, "20", "--kinds", "abs32", "--base", "10"}).code, 1);
+  const auto based = run({image_, "10", "--kinds", "abs32", "--base", "10"});
+  EXPECT_EQ(based.err, "1 ссылка на 1 адрес\n");
+  const auto none = run({image_, "1000"});
+  EXPECT_EQ(none.out, "Смещение  Вид     Цель      Байты  Инструкция\n");
+  EXPECT_EQ(none.err, "0 ссылок на 0 адресов\n");
+  EXPECT_EQ(none.code, 1);
+}
+
+TEST_F(RefsCommand, TargetsFromAFileAMillionOfThem) {
+  std::string list = "# targets\n\n";
+  for (std::uint32_t t = 0; t < 1000000; ++t) list += std::to_string(0x100000 + t) + "\n";
+  list += "20\n";
+  const auto many = run({image_, "--targets", write("list.txt", list)});
+  EXPECT_EQ(many.err, "4 ссылки на 1 адрес\n");
+  EXPECT_EQ(many.code, 0);
+}
+
+TEST_F(RefsCommand, RefusesBadInputWithOneLineAndExitTwo) {
+  const std::string bad = write("bad.txt", "10\n# fine\n\n20-1F\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{image_}, "Не указано ни одной цели\n"},
+      {{image_, "1G"},
+       "Неверное смещение «1G»: нужно шестнадцатеричное смещение без префикса "
+       "(1F3A0) или диапазон (1F000-1FFFF)\n"},
+      {{image_, "30-20"}, "Неверный диапазон «30-20»: начало больше конца\n"},
+      {{image_, "100000000"}, "Неверное смещение «100000000»: больше FFFFFFFF\n"},
+      {{image_, "0-"},
+       "Неверное смещение «0-»: нужно шестнадцатеричное смещение без префикса "
+       "(1F3A0) или диапазон (1F000-1FFFF)\n"},
+      {{image_, "--targets", bad},
+       "Файл целей «" + bad + "», строка 4: Неверный диапазон «20-1F»: начало больше конца\n"},
+      {{image_, "--targets", (dir_ / "none.txt").string()},
+       "Не удалось прочитать файл целей «" + (dir_ / "none.txt").string() + "»: файл не найден\n"},
+      {{image_, "20", "--kinds", "pc,jump"},
+       "Неизвестный вид ссылок «jump»: допустимы abs32, abs24, absw, pc, branch, disp16, "
+       "disp32\n"},
+      {{image_, "20", "--align", "4"}, "Неверное выравнивание «4»: допустимы 1 и 2\n"},
+      {{image_, "20", "--format", "xml"}, "Неверный формат «xml»: допустимы text, jsonl, csv\n"},
+      {{image_, "20", "--base", "1-2"},
+       "Неверная база «1-2»: нужно одно шестнадцатеричное число\n"},
+      {{image_, "20", "--within", "5-1"},
+       "Область поиска: Неверный диапазон «5-1»: начало больше "
+       "конца\n"},
+      {{(dir_ / "missing.bin").string(), "20"},
+       "Не удалось открыть файл «" + (dir_ / "missing.bin").string() + "»: файл не найден\n"},
+      {{dir_.string(), "20"}, ""},  // a folder: the loader's own message
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const auto r = run(cases[i].args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    if (!cases[i].err.empty()) {
+      EXPECT_EQ(r.err, cases[i].err);
+    }
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+TEST_F(RefsCommand, AFailedSaveLeavesTheOldFileAndExitsTwo) {
+  const std::string kept = write("kept.txt", "old");
+  fs::permissions(kept, fs::perms::owner_read);
+  const auto r = run({image_, "20", "--save", kept});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("Не удалось сохранить файл"), std::string::npos) << r.err;
+  EXPECT_EQ(read("kept.txt"), "old");
+}
+
+TEST_F(RefsCommand, TheClassicSearchesAreUntouched) {
+  const auto r = corvalis::testing::runCorvalisFind({"disp16", image_, "20"}, dir_);
+  EXPECT_EQ(r.out, "Указатели:\n$ 00000002  (00 1E)\n");
+  EXPECT_EQ(r.err, "Найдено указателей: 1\n");
+}
+
+}  // namespace
