@@ -18,6 +18,7 @@
 #include "image/user_error.h"
 #include "search/refs.h"
 #include "search/refs_format.h"
+#include "search/refs_options.h"
 
 namespace corvalis {
 
@@ -44,19 +45,9 @@ struct Refusal {
   std::string message;
 };
 
-std::vector<std::string_view> splitOnCommas(std::string_view text) {
-  std::vector<std::string_view> out;
-  for (;;) {
-    const auto comma = text.find(',');
-    out.push_back(text.substr(0, comma));
-    if (comma == std::string_view::npos) return out;
-    text.remove_prefix(comma + 1);
-  }
-}
-
-OffsetRange rangeOrRefuse(std::string_view text, std::string_view what) {
+OffsetRange rangeOrRefuse(std::string_view text) {
   auto parsed = parseOffsetRange(text);
-  if (auto* error = std::get_if<std::string>(&parsed)) throw Refusal{std::string(what) + *error};
+  if (auto* error = std::get_if<std::string>(&parsed)) throw Refusal{*error};
   return std::get<OffsetRange>(parsed);
 }
 
@@ -84,43 +75,23 @@ std::string readTargetsFile(const std::string& name) {
 }
 
 RefsQuery queryFrom(const Arguments& args) {
-  RefsQuery query;
-  for (const std::string& t : args.targets) query.targets.push_back(rangeOrRefuse(t, ""));
+  RefsOptions options;
+  for (const std::string& t : args.targets) options.targets.push_back(rangeOrRefuse(t));
   if (args.targetsFile) {
     auto parsed = parseOffsetList(readTargetsFile(*args.targetsFile));
     if (auto* error = std::get_if<std::string>(&parsed)) {
       throw Refusal{"Файл целей «" + *args.targetsFile + "», " + *error};
     }
     const auto& listed = std::get<std::vector<OffsetRange>>(parsed);
-    query.targets.insert(query.targets.end(), listed.begin(), listed.end());
+    options.targets.insert(options.targets.end(), listed.begin(), listed.end());
   }
-  if (query.targets.empty()) throw Refusal{"Не указано ни одной цели"};
-
-  if (!args.kinds.empty()) {
-    query.kinds = RefKinds();
-    for (const std::string_view name : splitOnCommas(args.kinds)) {
-      const auto kind = refKindFromName(name);
-      if (!kind) {
-        throw Refusal{"Неизвестный вид ссылок «" + std::string(name) +
-                      "»: допустимы abs32, abs24, absw, pc, branch, disp16, disp32"};
-      }
-      query.kinds = query.kinds.with(*kind);
-    }
-  }
-  if (args.base.find('-') != std::string::npos) {
-    throw Refusal{"Неверная база «" + args.base + "»: нужно одно шестнадцатеричное число"};
-  }
-  query.base = rangeOrRefuse(args.base, "База: ").first;
-  for (const std::string& text : args.within) {
-    for (const std::string_view range : splitOnCommas(text)) {
-      query.within.push_back(rangeOrRefuse(range, "Область поиска: "));
-    }
-  }
-  if (args.align != "1" && args.align != "2") {
-    throw Refusal{"Неверное выравнивание «" + args.align + "»: допустимы 1 и 2"};
-  }
-  query.align = args.align == "1" ? 1 : 2;
-  return query;
+  options.kinds = args.kinds;
+  options.base = args.base;
+  options.within = args.within;
+  options.align = args.align;
+  auto query = refsQueryFromOptions(options);
+  if (auto* error = std::get_if<std::string>(&query)) throw Refusal{*error};
+  return std::get<RefsQuery>(std::move(query));
 }
 
 // CLI11's complaints, in the program's language.
