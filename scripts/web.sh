@@ -21,6 +21,7 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 build_page() {
   bash scripts/setup.sh
+  build_capstone
   emcmake cmake -S src/web -B build/web-engine -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build/web-engine -j 2
 }

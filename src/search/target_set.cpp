@@ -48,7 +48,8 @@ TargetSet::TargetSet(std::vector<OffsetRange> ranges) : ranges_(mergeRanges(std:
   lo_ = ranges_.front().first;
   span_ = ranges_.back().last - lo_;
   firstBlock_ = lo_ >> kBlockBits;
-  top_.assign((ranges_.back().last >> kBlockBits) - firstBlock_ + 1, kEmptyBlock);
+  top_.assign(static_cast<std::size_t>((ranges_.back().last >> kBlockBits) - firstBlock_ + 1),
+              kEmptyBlock);
 
   // Blocks that ranges cover whole; the cut ones with the slice of ranges
   // that touch each. Both come out in block order.
@@ -66,7 +67,7 @@ TargetSet::TargetSet(std::vector<OffsetRange> ranges) : ranges_(mergeRanges(std:
     for (std::uint64_t b = b0; b <= b1; ++b) {
       const bool whole = first <= b * kBlock && last >= b * kBlock + kBlock - 1;
       if (whole) {
-        top_[b - firstBlock_] = kFullBlock;
+        top_[static_cast<std::size_t>(b - firstBlock_)] = kFullBlock;
       } else if (!cuts.empty() && cuts.back().block == b) {
         cuts.back().slice.end = i + 1;
       } else {
@@ -74,7 +75,8 @@ TargetSet::TargetSet(std::vector<OffsetRange> ranges) : ranges_(mergeRanges(std:
       }
       // Only the end blocks can be cut: jump over the covered middle.
       if (b == b0 && b1 > b0 + 1) {
-        for (std::uint64_t m = b0 + 1; m < b1; ++m) top_[m - firstBlock_] = kFullBlock;
+        for (std::uint64_t m = b0 + 1; m < b1; ++m)
+          top_[static_cast<std::size_t>(m - firstBlock_)] = kFullBlock;
         b = b1 - 1;
       }
     }
@@ -94,7 +96,7 @@ TargetSet::TargetSet(std::vector<OffsetRange> ranges) : ranges_(mergeRanges(std:
   bits_.resize((2 + bitmaps) * kWordsPerBlock, 0);
   for (std::size_t k = 0; k < order.size(); ++k) {
     const Cut& cut = cuts[order[k]];
-    std::uint32_t& entry = top_[cut.block - firstBlock_];
+    std::uint32_t& entry = top_[static_cast<std::size_t>(cut.block - firstBlock_)];
     if (k >= bitmaps) {
       entry = kListFlag | static_cast<std::uint32_t>(lists_.size());
       lists_.push_back(cut.slice);
@@ -113,8 +115,8 @@ TargetSet::TargetSet(std::vector<OffsetRange> ranges) : ranges_(mergeRanges(std:
 
 bool TargetSet::inList(std::uint32_t list, std::uint32_t offset) const {
   const Slice slice = lists_[list];
-  const auto begin = ranges_.begin() + slice.begin;
-  const auto end = ranges_.begin() + slice.end;
+  const auto begin = ranges_.begin() + static_cast<std::ptrdiff_t>(slice.begin);
+  const auto end = ranges_.begin() + static_cast<std::ptrdiff_t>(slice.end);
   const auto it = std::lower_bound(
       begin, end, offset, [](const OffsetRange& r, std::uint32_t o) { return r.last < o; });
   return it != end && it->first <= offset;

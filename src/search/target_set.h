@@ -25,11 +25,13 @@ class TargetSet {
   // Offsets above 0xFFFFFFFF and below 0 (as wrapped numbers) are never in.
   bool contains(std::uint64_t offset) const {
     if (offset - lo_ > span_) return false;
-    const std::uint32_t entry = top_[(offset >> kBlockBits) - firstBlock_];
+    const std::uint32_t entry =
+        top_[static_cast<std::size_t>((offset >> kBlockBits) - firstBlock_)];
     if ((entry & kListFlag) != 0) [[unlikely]]
       return inList(entry & ~kListFlag, static_cast<std::uint32_t>(offset));
     const std::uint64_t word =
-        bits_[std::size_t{entry} * kWordsPerBlock + ((offset >> 6) & (kWordsPerBlock - 1))];
+        bits_[std::size_t{entry} * kWordsPerBlock +
+              static_cast<std::size_t>((offset >> 6) & (kWordsPerBlock - 1))];
     return ((word >> (offset & 63)) & 1) != 0;
   }
 
