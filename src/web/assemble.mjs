@@ -25,6 +25,7 @@ const script = [
   `const WORKER_SOURCE = ${JSON.stringify(workerSource)};`,
   read('list_view.js'),
   read('page.js'),
+  read('refs_page.js'),
   '})();',
   '',
 ].join('\n');

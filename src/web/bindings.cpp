@@ -13,5 +13,12 @@ EMSCRIPTEN_BINDINGS(corvalis) {
       .function("listView", &PageSession::listView)
       .function("lineStartsView", &PageSession::lineStartsView)
       .function("listVersion", &PageSession::listVersion)
-      .function("savedList", &PageSession::savedList);
+      .function("savedList", &PageSession::savedList)
+      .function("refs", &PageSession::refs)
+      .function("refsView", &PageSession::refsView)
+      .function("refsTextView", &PageSession::refsTextView)
+      .function("refsStartsView", &PageSession::refsStartsView)
+      .function("refsShown", &PageSession::refsShown)
+      .function("refsTotal", &PageSession::refsTotal)
+      .function("refsExport", &PageSession::refsExport);
 }

@@ -1,9 +1,15 @@
 #include "page_session.h"
 
+#include <algorithm>
 #include <new>
+#include <variant>
 
+#include "image/rom_file.h"
 #include "image/saved_list.h"
+#include "image/texts.h"
 #include "image/user_error.h"
+#include "search/refs_format.h"
+#include "search/refs_options.h"
 #include "search/searches.h"
 
 namespace corvalis::web {
@@ -16,6 +22,18 @@ emscripten::val bytesFor(std::string_view text) {
   return emscripten::val::global("Uint8Array")
       .new_(emscripten::typed_memory_view(text.size(),
                                           reinterpret_cast<const unsigned char*>(text.data())));
+}
+
+// The kinds named in a comma-separated list; unknown names are left out, as
+// the page only sends its own.
+RefKinds kindsFrom(std::string_view names) {
+  RefKinds kinds;
+  while (!names.empty()) {
+    const auto comma = names.find(',');
+    if (const auto kind = refKindFromName(names.substr(0, comma))) kinds = kinds.with(*kind);
+    names.remove_prefix(comma == std::string_view::npos ? names.size() : comma + 1);
+  }
+  return kinds;
 }
 
 }  // namespace
@@ -67,6 +85,82 @@ emscripten::val PageSession::lineStartsView() {
 emscripten::val PageSession::savedList() const {
   try {
     return bytesFor(savedListBytes(ops_.list()));
+  } catch (const std::bad_alloc&) {
+    page_.call<void>("showError", errorBoxText("Не хватает памяти"));
+    return emscripten::val::null();
+  }
+}
+
+emscripten::val PageSession::refs(const std::string& targets, const std::string& kinds,
+                                  const std::string& base, const std::string& within,
+                                  const std::string& align) {
+  emscripten::val outcome = emscripten::val::object();
+  outcome.set("completed", false);
+  outcome.set("matches", 0);
+  const auto refuse = [&](std::string_view text) {
+    page_.call<void>("showError", std::string(text));
+    return outcome;
+  };
+  table_.reset({});
+  if (state_.RomFileName.empty()) {
+    ops_.showMessage(texts::kNoFileChosen);
+    return outcome;
+  }
+  try {
+    RefsOptions options;
+    auto listed = parseOffsetList(targets);
+    if (auto* error = std::get_if<std::string>(&listed)) return refuse("Цели, " + *error);
+    options.targets = std::get<std::vector<OffsetRange>>(std::move(listed));
+    // An empty list on the command line means the default kinds; on the
+    // page it means every box was cleared.
+    if (kinds.empty()) return refuse("Не выбран ни один вид ссылок");
+    options.kinds = kinds;
+    options.base = base;
+    if (!within.empty()) options.within.push_back(within);
+    options.align = align;
+    auto query = refsQueryFromOptions(options);
+    if (auto* error = std::get_if<std::string>(&query)) return refuse(*error);
+
+    auto loaded = loadRomFile(state_.RomFileName);
+    if (auto* error = std::get_if<std::string>(&loaded)) return refuse(*error);
+    std::vector<Reference> found =
+        runReferenceSearch(std::get<RomImage>(loaded).bytes(), std::get<RefsQuery>(query), ops_);
+    outcome.set("matches", static_cast<double>(found.size()));
+    table_.reset(std::move(found));
+    outcome.set("completed", true);
+  } catch (const std::bad_alloc&) {
+    table_.reset({});
+    page_.call<void>("showError", errorBoxText("Не хватает памяти"));
+  }
+  return outcome;
+}
+
+std::string PageSession::refsView(int column, bool descending, const std::string& kinds,
+                                  const std::string& targets) {
+  try {
+    return table_.setView(static_cast<RefsTable::Column>(std::clamp(column, 0, 4)), descending,
+                          kindsFrom(kinds), targets);
+  } catch (const std::bad_alloc&) {
+    return errorBoxText("Не хватает памяти");
+  }
+}
+
+emscripten::val PageSession::refsTextView() const {
+  const std::string& text = table_.text();
+  return emscripten::val(emscripten::typed_memory_view(
+      text.size(), reinterpret_cast<const unsigned char*>(text.data())));
+}
+
+emscripten::val PageSession::refsStartsView() const {
+  const auto& starts = table_.lineStarts();
+  return emscripten::val(emscripten::typed_memory_view(starts.size(), starts.data()));
+}
+
+emscripten::val PageSession::refsExport(const std::string& format) const {
+  const auto chosen = refsFormatFromName(format);
+  if (!chosen) return emscripten::val::null();
+  try {
+    return bytesFor(table_.exported(*chosen));
   } catch (const std::bad_alloc&) {
     page_.call<void>("showError", errorBoxText("Не хватает памяти"));
     return emscripten::val::null();

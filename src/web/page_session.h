@@ -8,6 +8,7 @@
 
 #include "image/search_state.h"
 #include "page_window_ops.h"
+#include "refs_table.h"
 
 namespace corvalis::web {
 
@@ -39,11 +40,33 @@ class PageSession {
   // Button3: the bytes of "Point.txt".
   emscripten::val savedList() const;
 
+  // A reference search over the chosen file, with the page's fields as the
+  // command line's options spell them: `targets` one offset or range a line
+  // (blank lines and # comments skipped), `kinds` comma-separated. A
+  // refusal goes to showError. Returns {completed, matches}; a completed run
+  // leaves its references in the table.
+  emscripten::val refs(const std::string& targets, const std::string& kinds,
+                       const std::string& base, const std::string& within,
+                       const std::string& align);
+  // The table's view: column 0-4 (offset, kind, target, bytes, instruction),
+  // kinds comma-separated. Returns "" or the filter's message.
+  std::string refsView(int column, bool descending, const std::string& kinds,
+                       const std::string& targets);
+  // The view's rows and line starts: views of the engine's memory, valid
+  // until the next refs() or refsView(), which the worker copies at once.
+  emscripten::val refsTextView() const;
+  emscripten::val refsStartsView() const;
+  unsigned refsShown() const { return static_cast<unsigned>(table_.shown()); }
+  unsigned refsTotal() const { return static_cast<unsigned>(table_.total()); }
+  // "jsonl" or "csv": the rows the filter keeps, as corvalis-find writes them.
+  emscripten::val refsExport(const std::string& format) const;
+
  private:
   emscripten::val page_;
   PageWindowOps ops_;
   SearchState state_;
   std::vector<std::uint32_t> lineStarts_;
+  RefsTable table_;
 };
 
 }  // namespace corvalis::web

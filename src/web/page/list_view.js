@@ -115,7 +115,7 @@ class ListView {
       }
       const i = first + k;
       row.hidden = false;
-      row.textContent = this.line(i);
+      this.fillRow(row, i);
       row.dataset.line = i;
       row.setAttribute('aria-posinset', i + 1);
       row.setAttribute('aria-setsize', this.count);
@@ -129,6 +129,11 @@ class ListView {
     } else {
       this.element.removeAttribute('aria-activedescendant');
     }
+  }
+
+  // Puts line i into a row; a table view lays it out in cells.
+  fillRow(row, i) {
+    row.textContent = this.line(i);
   }
 
   moveTo(i, extend) {

@@ -123,6 +123,8 @@ function onWorkerMessage(m) {
     case 'failed':
       fail(m.text);
       break;
+    default:
+      onRefsMessage(m);
   }
 }
 

@@ -39,6 +39,20 @@ function postList() {
   post({type: 'list', bytes, starts}, [bytes.buffer, starts.buffer]);
 }
 
+// The references table as the page's view asks for it: sorted and
+// filtered by the engine, sent as lines of tab-separated cells.
+function postRefsTable(view) {
+  const error = session.refsView(view.column, view.descending, view.kinds, view.targets);
+  if (error) {
+    post({type: 'refsFilterError', text: error});
+    return;
+  }
+  const bytes = session.refsTextView().slice();
+  const starts = session.refsStartsView().slice();
+  post({type: 'refsTable', bytes, starts, shown: session.refsShown(), total: session.refsTotal()},
+       [bytes.buffer, starts.buffer]);
+}
+
 // Files up to this size are read once when chosen and kept (see
 // file_reads.js); larger ones are read from the File at every run, so the
 // worker does not hold two copies of a huge image.
@@ -91,6 +105,20 @@ const handlers = {
     const ms = performance.now() - started;
     if (session.listVersion() !== before) postList();
     post({type: 'done', completed: outcome.completed, matches: outcome.matches, ms});
+  },
+  refs(m) {
+    const started = performance.now();
+    const outcome = session.refs(m.targets, m.kinds, m.base, m.within, m.align);
+    const ms = performance.now() - started;
+    postRefsTable(m.view);
+    post({type: 'done', completed: outcome.completed, matches: outcome.matches, ms});
+  },
+  refsView(m) {
+    postRefsTable(m.view);
+  },
+  refsExport(m) {
+    const bytes = session.refsExport(m.format);
+    post({type: 'exported', format: m.format, bytes}, bytes ? [bytes.buffer] : []);
   },
   spare(m) {
     spare = m.buffer;
