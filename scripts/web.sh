@@ -71,6 +71,7 @@ case "$command" in
     build_find
     node_modules
     node tests/web/run_tests.mjs
+    node tests/web/refs_tests.mjs
     ;;
   bench)
     build_page

@@ -1,6 +1,6 @@
 // Debian's Chromium, headless, driven by puppeteer-core, and the page's
 // controls as a user works them.
-import {mkdtempSync, rmSync} from 'node:fs';
+import {existsSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {readFile} from 'node:fs/promises';
 import {tmpdir} from 'node:os';
@@ -106,18 +106,35 @@ export async function press(page, id) {
   return takeMessages(page);
 }
 
-// What Ctrl+A, Ctrl+C in the list puts on the clipboard.
-export async function listText(page) {
+// What Ctrl+A, Ctrl+C in the list (or the references table) puts on the
+// clipboard.
+export async function listText(page, selector = '#list') {
   const copied = page.evaluate(() => new Promise((resolve) => {
     document.addEventListener('copy', (e) => resolve(e.clipboardData.getData('text/plain')),
                               {once: true});
   }));
-  await page.focus('#list');
+  await page.focus(selector);
   await page.keyboard.down('Control');
   await page.keyboard.press('KeyA');
   await page.keyboard.press('KeyC', {commands: ['Copy']});
   await page.keyboard.up('Control');
   return copied;
+}
+
+// Clicks the button that downloads `name` and returns the file's bytes
+// and the messages the page showed.
+export async function download(page, button, name) {
+  const into = fresh('corvalis-download-');
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: into});
+  await page.click(`#${button}`);
+  const file = join(into, name);
+  await page.waitForFunction(() => document.getElementById('message').open);
+  for (let i = 0; i < 200 && !existsSync(file); ++i) await new Promise((r) => setTimeout(r, 50));
+  const bytes = readFileSync(file);
+  rmSync(into, {recursive: true, force: true});
+  await cdp.detach();
+  return {bytes, messages: await takeMessages(page)};
 }
 
 export const fresh = (prefix) => mkdtempSync(join(tmpdir(), prefix));

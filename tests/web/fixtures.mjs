@@ -66,3 +66,56 @@ export const searches = {
   disp16: 'Button5', disp32: 'Button6', call: 'Button1', up16: 'Button7', up32: 'Button8',
   down16: 'Button9', down32: 'Button10',
 };
+
+// The reference search's operand forms (tests/refs/fixtures/forms.s),
+// assembled here by GNU as into a flat image at offset 0, and where its
+// labels landed.
+export function assembledImage(folder) {
+  const tool = (name, ...args) => {
+    const run = spawnSync(`m68k-linux-gnu-${name}`, args, {encoding: 'utf8'});
+    if (run.error) throw run.error;
+    if (run.status !== 0) throw new Error(`m68k-linux-gnu-${name}: ${run.stderr}`);
+    return run.stdout;
+  };
+  const object = join(folder, 'forms.o');
+  const elf = join(folder, 'forms.elf');
+  const path = join(folder, 'forms.bin');
+  tool('as', '-m68000', join(root, 'tests/refs/fixtures/forms.s'), '-o', object);
+  tool('ld', '-Ttext=0', '-e', '0', '-o', elf, object);
+  tool('objcopy', '-O', 'binary', '-j', '.text', elf, path);
+  const symbols = {};
+  for (const line of tool('nm', elf).split('\n')) {
+    const [value, , name] = line.split(' ');
+    if (name) symbols[name] = value.replace(/^0+(?=.)/, '').toUpperCase();
+  }
+  return {path, symbols};
+}
+
+// A table of 2^19 longs that all hold 0x1000: as many abs32 references.
+export function pointerTableImage(folder) {
+  const image = Buffer.alloc(2 * 1024 * 1024);
+  for (let at = 0; at < image.length; at += 4) image.writeUInt32BE(0x1000, at);
+  const path = join(folder, 'table.bin');
+  writeFileSync(path, image);
+  return path;
+}
+
+// {out, messages, code} of `corvalis-find refs FILE ARGS...`, run from
+// the image's folder as the page names it.
+export function cliRefs(file, args, {cwd, input} = {}) {
+  const run = spawnSync(findPath, ['refs', file, ...args],
+                        {cwd, input, encoding: 'utf8', maxBuffer: 1 << 30});
+  if (run.error) throw run.error;
+  return {out: run.stdout, messages: run.stderr.split('\n').filter((line) => line !== ''),
+          code: run.status};
+}
+
+// The references table's rows (tab-separated cells) for JSON Lines output.
+export function tableRows(jsonl) {
+  const hex8 = (n) => n.toString(16).toUpperCase().padStart(8, '0');
+  return jsonl.split('\n').filter((line) => line !== '').map((line) => {
+    const ref = JSON.parse(line);
+    return [hex8(ref.at), ref.kind, hex8(ref.target), ref.bytes.replace(/(..)(?!$)/g, '$1 '),
+            ref.insn ?? ''];
+  });
+}

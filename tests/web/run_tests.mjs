@@ -5,10 +5,10 @@
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {createHash} from 'node:crypto';
-import {existsSync, mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {basename, dirname, join} from 'node:path';
 import {
-  chooseFile, dropFiles, fieldText, fresh, launch, listText, openPage, press, serve, setField,
+  chooseFile, download, dropFiles, fieldText, fresh, launch, listText, openPage, press, serve, setField,
   takeMessages, textOf,
 } from './browser.mjs';
 import {cli, millionLinesImage, mixedImage, searches} from './fixtures.mjs';
@@ -54,19 +54,7 @@ async function sameAsCli(page, file, search, address, depth = '40', reach = '18'
 }
 
 // Presses Сохранить and returns the downloaded file's bytes.
-async function saved(page) {
-  const into = fresh('corvalis-download-');
-  const cdp = await page.createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: into});
-  await page.click('#Button3');
-  const file = join(into, 'Point.txt');
-  await page.waitForFunction(() => document.getElementById('message').open);
-  for (let i = 0; i < 200 && !existsSync(file); ++i) await new Promise((r) => setTimeout(r, 50));
-  const bytes = readFileSync(file);
-  rmSync(into, {recursive: true, force: true});
-  await cdp.detach();
-  return {bytes, messages: await takeMessages(page)};
-}
+const saved = (page) => download(page, 'Button3', 'Point.txt');
 
 describe('the seven searches, page opened from disk', () => {
   test('every search on every kind of address shows the list and messages of corvalis-find',
