@@ -1,11 +1,13 @@
-// Writes docs/web.png: the page with an image chosen and a search's list.
+// Writes docs/web.png, the page with an image chosen and a search's list,
+// and docs/web-refs.png beside it, its reference search with a table.
 //   node tests/web/screenshot.mjs [OUTPUT.png]      (scripts/web.sh screenshot)
 import {rmSync} from 'node:fs';
-import {join} from 'node:path';
+import {dirname, join} from 'node:path';
 import {chooseFile, fresh, launch, openPage, press, root, setField} from './browser.mjs';
-import {mixedImage} from './fixtures.mjs';
+import {assembledImage, mixedImage} from './fixtures.mjs';
 
 const output = process.argv[2] || join(root, 'docs/web.png');
+const refsOutput = join(dirname(output), 'web-refs.png');
 const folder = fresh('corvalis-shot-');
 const browser = await launch();
 try {
@@ -19,6 +21,21 @@ try {
   await page.keyboard.press('ArrowDown');
   await page.screenshot({path: output});
   console.log(output);
+
+  const {path, symbols} = assembledImage(folder);
+  await chooseFile(page, path);
+  await page.waitForFunction(() => document.getElementById('Label2').textContent === 'forms.bin');
+  await page.$eval('#refs-targets', (el, text) => { el.value = text; },
+                   `# код и данные\n${symbols.fwd}\n${symbols.word1}-${symbols.word2}`);
+  await page.click('#refs-run');
+  await page.waitForFunction(() => document.body.dataset.busy === 'false');
+  await page.click('#message-ok');
+  await page.click('#refs-head button[data-column="at"]');
+  await page.focus('#refs-table');
+  await page.keyboard.press('ArrowDown');
+  const section = await page.$('#refs');
+  await section.screenshot({path: refsOutput});
+  console.log(refsOutput);
 } finally {
   await browser.close();
   rmSync(folder, {recursive: true, force: true});

@@ -14,7 +14,11 @@ class RefsTableView extends ListView {
         row.appendChild(cell);
       }
     }
-    for (let k = 0; k < cells.length; ++k) row.children[k].textContent = cells[k];
+    // A cell too narrow for its text (a long instruction) shows it whole on hover.
+    for (let k = 0; k < cells.length; ++k) {
+      row.children[k].textContent = cells[k];
+      row.children[k].title = cells[k].length > 24 ? cells[k] : '';
+    }
   }
 }
 
