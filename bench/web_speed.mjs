@@ -31,12 +31,15 @@ function worstCase(search) {
   return [hex(size), String(size), '7FFFFFFF'];
 }
 
-function nativeMs(search, image, [address, depth, reach]) {
+// `fields`: [address, depth, reach] for the seven searches, the arguments
+// after the file for refs.
+function nativeMs(search, image, fields) {
+  const args = search === 'refs' ? ['refs', image, ...fields]
+                                 : [search, image, fields[0], '--depth', fields[1], '--reach', fields[2]];
   const times = [];
   for (let i = 0; i <= runs; ++i) {
     const start = process.hrtime.bigint();
-    const run = spawnSync(findPath, [search, image, address, '--depth', depth, '--reach', reach],
-                          {stdio: ['ignore', 'ignore', 'ignore']});
+    const run = spawnSync(findPath, args, {stdio: ['ignore', 'ignore', 'ignore']});
     if (run.error) throw run.error;
     if (i > 0) times.push(Number(process.hrtime.bigint() - start) / 1e6);  // first run warms up
   }
@@ -46,10 +49,15 @@ function nativeMs(search, image, [address, depth, reach]) {
 // One page run: the engine's time in the worker, the time from the click
 // until the list shows, the longest stall of the page's main thread meanwhile,
 // and how long a key typed during the run took to reach its field.
-async function pageRun(page, id, [address, depth, reach]) {
-  await setField(page, 'Edit1', address);
-  await setField(page, 'Edit2', depth);
-  await setField(page, 'Edit3', reach);
+async function pageRun(page, id, fields) {
+  if (typeof fields === 'function') {
+    await fields(page);
+  } else {
+    const [address, depth, reach] = fields;
+    await setField(page, 'Edit1', address);
+    await setField(page, 'Edit2', depth);
+    await setField(page, 'Edit3', reach);
+  }
   await page.evaluate(() => {
     const probe = {last: performance.now(), worst: 0, key: null};
     probe.timer = setInterval(() => {
@@ -124,6 +132,26 @@ try {
   const fields = ['400000', '40', '18'];
   rows.push(['disp32, 1 048 577 lines', nativeMs('disp32', long, fields),
              await pageMs(page, 'Button6', fields)]);
+
+  // The reference search, default kinds, on the random image: one target,
+  // a 1 MiB range and 100 000 listed targets (a pasted list on the page, a
+  // --targets file for corvalis-find).
+  const listed = [];
+  for (let k = 0; k < 100000; ++k) listed.push(hex((k * 613) % size & ~1));
+  const listFile = join(folder, 'targets.txt');
+  writeFileSync(listFile, listed.join('\n') + '\n');
+  const refsCases = [
+    ['one target', '1F3A0', ['1F3A0']],
+    ['a 1 MiB range', '200000-2FFFFF', ['200000-2FFFFF']],
+    ['100 000 listed targets', listed.join('\n'), ['--targets', listFile]],
+  ];
+  await chooseFile(page, random);
+  await page.waitForFunction(() => document.getElementById('Label2').textContent === 'random.bin');
+  for (const [name, text, args] of refsCases) {
+    const native = nativeMs('refs', random, args);
+    const fill = (p) => p.$eval('#refs-targets', (el, t) => { el.value = t; }, text);
+    rows.push([`refs, ${name}`, native, await pageMs(page, 'refs-run', fill)]);
+  }
 
   const f = (x) => x.toFixed(1);
   console.log(`Choosing the 64 MiB image on the page (read once into the worker): ${chooseMs} ms.\n`);
