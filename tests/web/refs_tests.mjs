@@ -117,9 +117,8 @@ describe('references on an image GNU as assembled', () => {
         const key = (row) => (column === 'bytes' ? row[3].replaceAll(' ', '') : row[k]);
         const order = (a, b) => (key(a) < key(b) ? -1 : key(a) > key(b) ? 1 : 0);
         const sorted = [...rows].sort(descending ? (a, b) => order(b, a) : order);
-        await page.waitForFunction((c, d) => document.querySelector(
-            `#refs-head button[data-column="${c}"]`).parentElement.getAttribute('aria-sort') === d,
-                                   {}, column, descending ? 'descending' : 'ascending');
+        await page.waitForFunction((shown) => document.getElementById('refs-table').dataset.sort ===
+                                   shown, {}, `${column} ${descending ? 'descending' : 'ascending'}`);
         assert.deepEqual(await shownRows(page), sorted, `${column} ${descending}`);
       }
     }
@@ -218,8 +217,8 @@ describe('a long table', () => {
 
     await page.click('#refs-head button[data-column="at"]');
     await page.click('#refs-head button[data-column="at"]');
-    await page.waitForFunction(() => document.querySelector('#refs-table .list-row .cell')
-                                         ?.textContent === '001FFFFC');
+    await page.waitForFunction(() => document.getElementById('refs-table').dataset.sort ===
+                                     'at descending');
     await page.focus('#refs-table');
     await page.keyboard.press('Home');
     assert.deepEqual(await activeRow(), rows.at(-1));

@@ -19,6 +19,8 @@ class RefsTableView extends ListView {
       row.children[k].textContent = cells[k];
       row.children[k].title = cells[k].length > 24 ? cells[k] : '';
     }
+    // Read out as its cells, not as one run of characters.
+    row.setAttribute('aria-label', cells.filter((cell) => cell !== '').join(', '));
   }
 }
 
@@ -36,6 +38,9 @@ function currentRefsView() {
 
 function showRefsTable(m) {
   refsTable.setBytes(m.bytes, m.starts);
+  // The order on screen, which a click on a heading changes a moment later.
+  const table = $('refs-table');
+  table.dataset.sort = `${refsColumns[m.view.column]} ${m.view.descending ? 'descending' : 'ascending'}`;
   $('refs-filter').removeAttribute('aria-invalid');
   $('refs-filter-error').textContent = '';
   $('refs-count').textContent = m.total > 0 ? `Показано ${m.shown} из ${m.total}` : '';
@@ -95,12 +100,14 @@ function askView() {
   if (worker) worker.postMessage({type: 'refsView', view: currentRefsView()});
 }
 
+// The headings are buttons; the one sorted by says so, in its mark and to a
+// screen reader.
 function showSort() {
-  document.querySelectorAll('#refs-head [role="columnheader"]').forEach((head, k) => {
+  document.querySelectorAll('#refs-head button').forEach((button, k) => {
     const sorted = k === refsView.column;
-    head.setAttribute('aria-sort', sorted ? (refsView.descending ? 'descending' : 'ascending')
-                                          : 'none');
-    head.querySelector('button').dataset.sorted = sorted ? (refsView.descending ? '▼' : '▲') : '';
+    button.dataset.sorted = sorted ? (refsView.descending ? '▼' : '▲') : '';
+    const said = refsView.descending ? 'по убыванию' : 'по возрастанию';
+    button.setAttribute('aria-label', button.textContent + (sorted ? `, сортировка ${said}` : ''));
   });
 }
 

@@ -49,8 +49,8 @@ function postRefsTable(view) {
   }
   const bytes = session.refsTextView().slice();
   const starts = session.refsStartsView().slice();
-  post({type: 'refsTable', bytes, starts, shown: session.refsShown(), total: session.refsTotal()},
-       [bytes.buffer, starts.buffer]);
+  post({type: 'refsTable', view, bytes, starts, shown: session.refsShown(),
+        total: session.refsTotal()}, [bytes.buffer, starts.buffer]);
 }
 
 // Files up to this size are read once when chosen and kept (see
