@@ -9,11 +9,13 @@ namespace corvalis {
 
 namespace {
 
+const char* codePage = "CP1251";
+
 class Converter {
  public:
-  Converter() : handle_(::iconv_open("CP1251", "UTF-8")) {
+  Converter() : handle_(::iconv_open(codePage, "UTF-8")) {
     if (handle_ == reinterpret_cast<iconv_t>(-1)) {
-      throw std::runtime_error("iconv cannot convert UTF-8 to CP1251");
+      throw TextConversionError(std::string("iconv cannot convert UTF-8 to ") + codePage);
     }
   }
   Converter(const Converter&) = delete;
@@ -46,7 +48,7 @@ std::string utf8ToCp1251(std::string_view text) {
     if (::iconv(converter.get(), &in, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1)) {
       break;
     }
-    if (errno != EILSEQ && errno != EINVAL) throw std::runtime_error("iconv failed");
+    if (errno != EILSEQ && errno != EINVAL) throw TextConversionError("iconv failed");
     // Skip the character iconv cannot take and put the default character.
     std::size_t skip = utf8SequenceLength(static_cast<unsigned char>(*in));
     std::size_t taken = 1;
@@ -61,6 +63,14 @@ std::string utf8ToCp1251(std::string_view text) {
   }
   out.resize(out.size() - outLeft);
   return out;
+}
+
+CodePageOverride::CodePageOverride(const char* name) : previous_(codePage) {
+  codePage = name;
+}
+
+CodePageOverride::~CodePageOverride() {
+  codePage = previous_;
 }
 
 }  // namespace corvalis
