@@ -11,11 +11,7 @@
 
 namespace corvalis::differential {
 
-inline constexpr SearchKind kAllKinds[] = {
-    SearchKind::Displacement16, SearchKind::Displacement32, SearchKind::Call,
-    SearchKind::Upward16,       SearchKind::Upward32,       SearchKind::Downward16,
-    SearchKind::Downward32,
-};
+inline constexpr const auto& kAllKinds = kAllSearchKinds;
 
 // An image written to a file of its own for the length of a test: the
 // searches load their image from the chosen file.
