@@ -10,12 +10,12 @@ namespace corvalis {
 
 // What corvalis-find was asked, as parsed from its arguments.
 struct FindArguments {
-  std::string search;
-  std::string file;
-  std::string address;
+  std::string search{};
+  std::string file{};
+  std::string address{};
   std::string depth{kStartDepthText};
   std::string reach{kStartReachText};
-  std::optional<std::string> save;
+  std::optional<std::string> save{};
 };
 
 inline constexpr int kExitFound = 0;
