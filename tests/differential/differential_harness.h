@@ -1,5 +1,12 @@
 #pragma once
 
+// The product's searches against the literal, pass-by-pass ones: lines,
+// messages, fields, bar, outcome and errors. The literal searches share the
+// product's PrepareSearch, its conversions (StrToInt, IntToHex, IntToStr) and
+// its texts, so a fault in loading the image, in reading a field or in a
+// message shows on both sides alike and passes here: the engine's table tests
+// (tests/engine) are the only guard of those.
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
