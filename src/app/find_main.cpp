@@ -18,6 +18,7 @@ namespace {
 // The names the engine gives its searches, as CLI11 wants them.
 std::vector<std::string> searchNames() {
   std::vector<std::string> names;
+  names.reserve(corvalis::kAllSearchKinds.size());
   for (const corvalis::SearchKind kind : corvalis::kAllSearchKinds) {
     names.emplace_back(corvalis::searchKindName(kind));
   }
