@@ -15,6 +15,7 @@
 #include "image/search_state.h"
 #include "recording_window_ops.h"
 #include "search/searches.h"
+#include "temp_dir.h"
 
 namespace corvalis::differential {
 
@@ -25,7 +26,6 @@ inline constexpr const auto& kAllKinds = kAllSearchKinds;
 class ImageFile {
  public:
   explicit ImageFile(const std::vector<std::uint8_t>& bytes);
-  ~ImageFile();
   ImageFile(const ImageFile&) = delete;
   ImageFile& operator=(const ImageFile&) = delete;
 
@@ -33,6 +33,7 @@ class ImageFile {
   std::int64_t size() const { return size_; }
 
  private:
+  testing::TempDir dir_;
   std::filesystem::path path_;
   std::int64_t size_;
 };
