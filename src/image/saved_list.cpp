@@ -107,6 +107,9 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     ::unlink(temp.c_str());
     failSave(path, writeFailureReason(error));
   };
+  // The replaced file's mode before any byte is written, so the list is never
+  // readable by more people than the file it replaces was.
+  if (target.exists && ::fchmod(fd, target.mode) != 0) abandon(errno, true);
   std::size_t written = 0;
   while (written < bytes.size()) {
     const ::ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -116,7 +119,6 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     }
     written += static_cast<std::size_t>(n);
   }
-  if (target.exists && ::fchmod(fd, target.mode) != 0) abandon(errno, true);
   if (::fsync(fd) != 0) abandon(errno, true);
   if (::close(fd) != 0) abandon(errno, false);
   if (::rename(temp.c_str(), path.c_str()) != 0) abandon(errno, false);
