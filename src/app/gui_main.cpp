@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -26,10 +25,8 @@ int main(int argc, char* argv[]) {
     corvalis::TForm1 form(state, startFolder, dialogs);
     form.show();
     QApplication::exec();
-  } catch (const std::exception& error) {
-    dialogs.error(nullptr, QString::fromStdString(corvalis::errorBoxText(error.what())));
   } catch (...) {
-    dialogs.error(nullptr, QString());
+    dialogs.error(nullptr, QString::fromStdString(corvalis::userMessageForCurrentException()));
   }
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "publisher_texts.h"
 
+#include "image/program_facts.h"
+
 namespace corvalis {
 
 std::string windowCaption() {
@@ -12,8 +14,8 @@ std::string publisherName() {
 
 std::string aboutText() {
   const std::string site = CORVALIS_PUBLISHER_SITE;
-  return publisherName() + " Corvalis версия 1.0 \n\nНаш сайт: " + site + " \nНаш Форум: " + site +
-         "/forum";
+  return publisherName() + " Corvalis версия " + std::string(programVersion()) +
+         " \n\nНаш сайт: " + site + " \nНаш Форум: " + site + "/forum";
 }
 
 std::string siteLinkAddress() {

@@ -9,6 +9,7 @@
 
 #include "event_signals.h"
 #include "field_keys.h"
+#include "image/program_facts.h"
 #include "image/saved_list.h"
 #include "image/user_error.h"
 #include "link_style.h"
@@ -31,6 +32,9 @@ TForm1::TForm1(SearchState& state, std::filesystem::path startFolder, UserDialog
     : QWidget(parent), state_(state), startFolder_(std::move(startFolder)), dialogs_(dialogs) {
   setFont(windowFont(11));
   setupUi(this);
+  // The depth and the reach start as corvalis-find's defaults do.
+  Edit2->setText(toQt(std::string(kStartDepthText)));
+  Edit3->setText(toQt(std::string(kStartReachText)));
 
   // The dialog is not part of the drawn design; it is made last, as it is
   // created last.
@@ -107,12 +111,9 @@ void TForm1::bindEvents() {
 void TForm1::guarded(const std::function<void()>& work) {
   try {
     work();
-  } catch (const std::exception& error) {
-    ops_->showResultList();
-    dialogs_.error(this, toQt(errorBoxText(error.what())));
   } catch (...) {
     ops_->showResultList();
-    dialogs_.error(this, QString());
+    dialogs_.error(this, toQt(userMessageForCurrentException()));
   }
   ops_->showResultList();
 }

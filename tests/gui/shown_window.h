@@ -20,13 +20,25 @@ class ScriptedDialogs : public UserDialogs {
  public:
   QStringList messages;
   QStringList errors;
+  QStringList listAtBox;  // Label1's text as each box (message or error) opened
   QList<QUrl> openedPages;
   std::optional<QString> nextFile;
 
-  void message(QWidget* /*owner*/, const QString& text) override { messages << text; }
-  void error(QWidget* /*owner*/, const QString& text) override { errors << text; }
+  void message(QWidget* owner, const QString& text) override {
+    messages << text;
+    recordList(owner);
+  }
+  void error(QWidget* owner, const QString& text) override {
+    errors << text;
+    recordList(owner);
+  }
   std::optional<QString> chooseFile(QFileDialog& /*dialog*/) override { return nextFile; }
   void openUrl(const QUrl& address) override { openedPages << address; }
+
+ private:
+  void recordList(QWidget* owner) {
+    if (const auto* form = qobject_cast<const TForm1*>(owner)) listAtBox << form->Label1->text();
+  }
 };
 
 // The real window, shown and active, started in a fresh temporary folder.
