@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <algorithm>
 
+#include "image/user_error.h"
 #include "result_list_label.h"
 #include "user_dialogs.h"
 
@@ -101,6 +102,12 @@ void FormWindowOps::stillWorking() {
 void FormWindowOps::showMessage(std::string_view text) {
   showResultList();
   dialogs_.message(controls_.window, toQt(text));
+}
+
+void FormWindowOps::showError(std::string_view text) {
+  showResultList();
+  // Worded like the other error boxes, whose texts end in a full stop.
+  dialogs_.error(controls_.window, toQt(errorBoxText(text)));
 }
 
 std::optional<std::filesystem::path> FormWindowOps::chooseFile() {

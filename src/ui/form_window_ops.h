@@ -49,6 +49,7 @@ class FormWindowOps final : public WindowOps {
   void setProgressPosition(int position) override;
   void stillWorking() override;
   void showMessage(std::string_view text) override;
+  void showError(std::string_view text) override;
   std::optional<std::filesystem::path> chooseFile() override;
 
   // Puts the list into Label1 if it changed since it was last shown.

@@ -1,5 +1,7 @@
 #include "publisher_texts.h"
 
+#include "ui_texts.h"
+
 namespace corvalis {
 
 std::string windowCaption() {
@@ -12,7 +14,8 @@ std::string publisherName() {
 
 std::string aboutText() {
   const std::string site = CORVALIS_PUBLISHER_SITE;
-  return publisherName() + " Corvalis версия 1.0 \n\nНаш сайт: " + site + " \nНаш Форум: " + site +
+  return publisherName() + " Corvalis " + std::string(ui_texts::kVersionWord) + " 1.0 \n\n" +
+         std::string(ui_texts::kOurSite) + site + " \n" + std::string(ui_texts::kOurForum) + site +
          "/forum";
 }
 

@@ -1,7 +1,9 @@
 #include "tform1.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QPalette>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QUrl>
 #include <exception>
@@ -12,7 +14,9 @@
 #include "image/saved_list.h"
 #include "image/user_error.h"
 #include "link_style.h"
+#include "open_dialog.h"
 #include "publisher_texts.h"
+#include "ui_texts.h"
 #include "user_dialogs.h"
 #include "window_font.h"
 
@@ -34,10 +38,7 @@ TForm1::TForm1(SearchState& state, std::filesystem::path startFolder, UserDialog
 
   // The dialog is not part of the drawn design; it is made last, as it is
   // created last.
-  OpenDialog1 = new QFileDialog(this);
-  OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-  OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-  OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+  OpenDialog1 = makeOpenDialog(this);
 
   Label4->setText(toQt(publisherName()));
   setUpWindow();
@@ -102,9 +103,15 @@ void TForm1::bindEvents() {
   connect(label10, &LinkSignals::click, this, &TForm1::Label10Click);
   connect(label10, &LinkSignals::mouseMove, this, &TForm1::Label10MouseMove);
   connect(label10, &LinkSignals::mouseLeave, this, &TForm1::Label10MouseLeave);
+
+  auto* drops = new FileDropSignals(this);
+  for (QWidget* field : std::initializer_list<QWidget*>{Edit1, Edit2, Edit3}) drops->watch(field);
+  connect(drops, &FileDropSignals::fileDrop, this, &TForm1::fileDropped);
 }
 
 void TForm1::guarded(const std::function<void()>& work) {
+  busy_ = true;
+  const auto done = qScopeGuard([this] { busy_ = false; });
   try {
     work();
   } catch (const std::exception& error) {
@@ -133,6 +140,28 @@ void TForm1::setLinkUnderline(QLabel& link, bool underline) {
   if (font != link.font()) link.setFont(font);
 }
 
+void TForm1::fileDropped(const QString& path) {
+  // A large image may still be loading.
+  if (busy_) return;
+  guarded([&] { useImageFile(state_, *ops_, QFile::encodeName(path).toStdString()); });
+  showChosenPathTip();
+}
+
+void TForm1::showChosenPathTip() {
+  if (state_.RomFileName.empty()) return;
+  const QString path = QFile::decodeName(QByteArray::fromStdString(state_.RomFileName.native()));
+  // Tooltips read markup; a file may be named like markup.
+  Label2->setToolTip(QStringLiteral("<p style='white-space:pre'>") + path.toHtmlEscaped() +
+                     QStringLiteral("</p>"));
+}
+
+void TForm1::openPage(const std::string& address) {
+  const QString page = toQt(address);
+  if (dialogs_.openUrl(QUrl(page))) return;
+  // Without a browser the user still gets the address, to copy.
+  dialogs_.error(this, toQt(std::string(ui_texts::kPageNotOpened)) + "\n\n" + page);
+}
+
 void TForm1::Button1Click() {
   search(SearchKind::Call);
 }
@@ -142,7 +171,12 @@ void TForm1::Edit1KeyPress(char16_t& Key) {
 }
 
 void TForm1::Button2Click() {
+  // The dialog opens in the current folder, which the last confirmed choice
+  // sets, however that choice was made.
+  OpenDialog1->setDirectory(
+      QFile::decodeName(QByteArray::fromStdString(saveFolder(state_, startFolder_).native())));
   guarded([&] { chooseImageFile(state_, *ops_); });
+  showChosenPathTip();
 }
 
 void TForm1::Button3Click() {
@@ -156,7 +190,7 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::Label4Click() {
-  dialogs_.openUrl(QUrl(toQt(siteLinkAddress())));
+  openPage(siteLinkAddress());
 }
 
 void TForm1::Label4MouseMove(Qt::KeyboardModifiers /*Shift*/, int /*X*/, int /*Y*/) {
@@ -200,7 +234,7 @@ void TForm1::Edit3KeyPress(char16_t& Key) {
 }
 
 void TForm1::Label10Click() {
-  dialogs_.openUrl(QUrl(toQt(instructionsAddress())));
+  openPage(instructionsAddress());
 }
 
 void TForm1::Label10MouseMove(Qt::KeyboardModifiers /*Shift*/, int /*X*/, int /*Y*/) {

@@ -13,6 +13,8 @@ void showBox(QWidget* owner, const QString& text, QMessageBox::Icon icon) {
   QMessageBox box(icon, QStringLiteral("Corvalis"), text, QMessageBox::Ok, owner);
   // File names and field texts reach these boxes: never read them as markup.
   box.setTextFormat(Qt::PlainText);
+  // Addresses, paths and counts are worth copying.
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   box.exec();
 }
 
@@ -33,8 +35,8 @@ std::optional<QString> UserDialogs::chooseFile(QFileDialog& dialog) {
   return files.front();
 }
 
-void UserDialogs::openUrl(const QUrl& address) {
-  QDesktopServices::openUrl(address);
+bool UserDialogs::openUrl(const QUrl& address) {
+  return QDesktopServices::openUrl(address);
 }
 
 }  // namespace corvalis

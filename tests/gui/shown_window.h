@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <optional>
 
@@ -21,12 +24,32 @@ class ScriptedDialogs : public UserDialogs {
   QStringList messages;
   QStringList errors;
   QList<QUrl> openedPages;
+  bool pagesOpen = true;  // what opening a page reports
   std::optional<QString> nextFile;
+  // When set, the real dialog runs instead, and this is typed into its file
+  // name field followed by Return.
+  std::optional<QString> typedIntoDialog;
+  QStringList dialogFolders;  // the folder the dialog was in, each time
 
   void message(QWidget* /*owner*/, const QString& text) override { messages << text; }
   void error(QWidget* /*owner*/, const QString& text) override { errors << text; }
-  std::optional<QString> chooseFile(QFileDialog& /*dialog*/) override { return nextFile; }
-  void openUrl(const QUrl& address) override { openedPages << address; }
+  std::optional<QString> chooseFile(QFileDialog& dialog) override {
+    dialogFolders << dialog.directory().absolutePath();
+    if (!typedIntoDialog) return nextFile;
+    QTimer::singleShot(0, &dialog, [&dialog, typed = *typedIntoDialog] {
+      // Typed at a person's pace: the dialog's file list fills in meanwhile.
+      auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QTest::keyClicks(name, typed, Qt::NoModifier, 20);
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    // Should the dialog refuse the path, the test fails instead of waiting.
+    QTimer::singleShot(10000, &dialog, &QDialog::reject);
+    return UserDialogs::chooseFile(dialog);
+  }
+  bool openUrl(const QUrl& address) override {
+    openedPages << address;
+    return pagesOpen;
+  }
 };
 
 // The real window, shown and active, started in a fresh temporary folder.
