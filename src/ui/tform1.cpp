@@ -63,10 +63,13 @@ void TForm1::setUpWindow() {
   setPalette(colours);
 
   Label10->setFont(windowFont(16));
-  for (QLabel* label : std::initializer_list<QLabel*>{Label1, Label2, Label3, Label4, Label5,
-                                                      Label6, Label7, Label8, Label9, Label10}) {
+  for (QLabel* label : std::initializer_list<QLabel*>{Label2, Label3, Label4, Label5, Label6,
+                                                      Label7, Label8, Label9, Label10}) {
     label->adjustSize();
   }
+  // The list reaches right to the window's edge, under the frames as a long
+  // label would, and down to the bar; a longer list scrolls there.
+  Label1->setArea(QRect(Label1->pos(), QPoint(width() - 1, ProgressBar1->y() - 1)));
 
   // Focus starts in the address field with its text selected, so typing
   // replaces it.
