@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QPalette>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QUrl>
 #include <exception>
@@ -114,7 +113,6 @@ void TForm1::bindEvents() {
 
 void TForm1::guarded(const std::function<void()>& work) {
   busy_ = true;
-  const auto done = qScopeGuard([this] { busy_ = false; });
   try {
     work();
   } catch (const std::exception& error) {
@@ -125,6 +123,8 @@ void TForm1::guarded(const std::function<void()>& work) {
     dialogs_.error(this, QString());
   }
   ops_->showResultList();
+  busy_ = false;
+  showPageNotice();
 }
 
 void TForm1::search(SearchKind kind) {
@@ -160,9 +160,18 @@ void TForm1::showChosenPathTip() {
 
 void TForm1::openPage(const std::string& address) {
   const QString page = toQt(address);
-  if (dialogs_.openUrl(QUrl(page))) return;
-  // Without a browser the user still gets the address, to copy.
-  dialogs_.error(this, toQt(std::string(ui_texts::kPageNotOpened)) + "\n\n" + page);
+  dialogs_.openUrl(this, QUrl(page), [this, page] {
+    // Without a browser the user still gets the address, to copy. A run in
+    // progress shows it when it ends.
+    pageNotice_ = toQt(std::string(ui_texts::kPageNotOpened)) + "\n\n" + page;
+    if (!busy_) showPageNotice();
+  });
+}
+
+void TForm1::showPageNotice() {
+  if (pageNotice_.isEmpty()) return;
+  const QString notice = std::exchange(pageNotice_, QString());
+  dialogs_.error(this, notice);
 }
 
 void TForm1::Button1Click() {

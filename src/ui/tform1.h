@@ -63,6 +63,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void fieldKey(char16_t& key, bool accepted);
   void setLinkUnderline(QLabel& link, bool underline);
   void openPage(const std::string& address);
+  void showPageNotice();
   // Label2 shows the chosen path shortened; its tooltip shows it whole.
   void showChosenPathTip();
 
@@ -70,7 +71,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   std::filesystem::path startFolder_;
   UserDialogs& dialogs_;
   std::unique_ptr<FormWindowOps> ops_;
-  bool busy_ = false;  // a handler is running; drops wait for it to end
+  bool busy_ = false;   // a handler is running; drops and notices wait for it
+  QString pageNotice_;  // a page no browser took, to be told
 };
 
 }  // namespace corvalis

@@ -1,9 +1,11 @@
 #include "user_dialogs.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
+#include <utility>
+
+#include "page_opener.h"
 
 namespace corvalis {
 
@@ -35,8 +37,8 @@ std::optional<QString> UserDialogs::chooseFile(QFileDialog& dialog) {
   return files.front();
 }
 
-bool UserDialogs::openUrl(const QUrl& address) {
-  return QDesktopServices::openUrl(address);
+void UserDialogs::openUrl(QWidget* owner, const QUrl& address, std::function<void()> notOpened) {
+  openPage(address, owner, std::move(notOpened));
 }
 
 }  // namespace corvalis

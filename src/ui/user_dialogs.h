@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 class QFileDialog;
@@ -22,8 +23,9 @@ class UserDialogs {
   virtual void error(QWidget* owner, const QString& text);
   // Runs the dialog; the confirmed file's full path, or nothing on cancel.
   virtual std::optional<QString> chooseFile(QFileDialog& dialog);
-  // Hands a web page to the default browser; false when nothing took it.
-  virtual bool openUrl(const QUrl& address);
+  // Hands a web page to the default browser. Should none take it,
+  // `notOpened` runs later on the event loop, while `owner` lives.
+  virtual void openUrl(QWidget* owner, const QUrl& address, std::function<void()> notOpened);
 };
 
 }  // namespace corvalis

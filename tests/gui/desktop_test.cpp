@@ -237,18 +237,29 @@ void DesktopTest::pageWithoutBrowserShowsItsAddress_data() {
 void DesktopTest::pageWithoutBrowserShowsItsAddress() {
   QFETCH(QString, link);
   QFETCH(QString, address);
+  corvalis::TForm1& form = window_->form;
   auto& dialogs = window_->dialogs;
-  dialogs.pagesOpen = false;
-  QTest::mouseClick(window_->form.findChild<QLabel*>(link), Qt::LeftButton);
+  QTest::mouseClick(form.findChild<QLabel*>(link), Qt::LeftButton);
   QCOMPARE(dialogs.openedPages, QList<QUrl>{QUrl(address)});
+  QVERIFY(dialogs.errors.isEmpty());
+
+  dialogs.pageNotOpened();
   QCOMPARE(dialogs.errors.size(), 1);
   // The address stands alone on the last line, ready to be copied.
   QCOMPARE(dialogs.errors.front().split('\n').last(), address);
   QVERIFY(isRussian(dialogs.errors.front()));
 
-  dialogs.pagesOpen = true;
-  QTest::mouseClick(window_->form.findChild<QLabel*>(link), Qt::LeftButton);
-  QCOMPARE(dialogs.errors.size(), 1);
+  // Word that comes while a run shows a box waits for the run to end.
+  QTest::mouseClick(form.findChild<QLabel*>(link), Qt::LeftButton);
+  qsizetype errorsDuringRun = -1;
+  dialogs.whileMessageShows = [&] {
+    dialogs.pageNotOpened();
+    errorsDuringRun = dialogs.errors.size();
+  };
+  QTest::mouseClick(form.Button5, Qt::LeftButton);
+  QCOMPARE(dialogs.messages, QStringList{"Файл не выбран!"});
+  QCOMPARE(errorsDuringRun, 1);
+  QCOMPARE(dialogs.errors.size(), 2);
 }
 
 QTEST_MAIN(DesktopTest)

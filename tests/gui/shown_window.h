@@ -9,7 +9,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "image/search_state.h"
 #include "ui/tform1.h"
@@ -24,14 +26,19 @@ class ScriptedDialogs : public UserDialogs {
   QStringList messages;
   QStringList errors;
   QList<QUrl> openedPages;
-  bool pagesOpen = true;  // what opening a page reports
+  // Tells the window that no browser took the last page, when called.
+  std::function<void()> pageNotOpened;
+  std::function<void()> whileMessageShows;
   std::optional<QString> nextFile;
   // When set, the real dialog runs instead, and this is typed into its file
   // name field followed by Return.
   std::optional<QString> typedIntoDialog;
   QStringList dialogFolders;  // the folder the dialog was in, each time
 
-  void message(QWidget* /*owner*/, const QString& text) override { messages << text; }
+  void message(QWidget* /*owner*/, const QString& text) override {
+    messages << text;
+    if (whileMessageShows) whileMessageShows();
+  }
   void error(QWidget* /*owner*/, const QString& text) override { errors << text; }
   std::optional<QString> chooseFile(QFileDialog& dialog) override {
     dialogFolders << dialog.directory().absolutePath();
@@ -46,9 +53,9 @@ class ScriptedDialogs : public UserDialogs {
     QTimer::singleShot(10000, &dialog, &QDialog::reject);
     return UserDialogs::chooseFile(dialog);
   }
-  bool openUrl(const QUrl& address) override {
+  void openUrl(QWidget* /*owner*/, const QUrl& address, std::function<void()> notOpened) override {
     openedPages << address;
-    return pagesOpen;
+    pageNotOpened = std::move(notOpened);
   }
 };
 
