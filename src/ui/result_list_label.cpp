@@ -321,13 +321,11 @@ void ResultListLabel::timerEvent(QTimerEvent* event) {
 
 void ResultListLabel::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
-  QAction* copy = menu.addAction(fromUtf8(ui_texts::kCopy));
+  QAction* copy = menu.addAction(fromUtf8(ui_texts::kCopy), this, &ResultListLabel::copySelection);
   copy->setShortcut(QKeySequence::Copy);
   copy->setEnabled(current_ != kNoLine);
-  QAction* copyEverything = menu.addAction(fromUtf8(ui_texts::kCopyAll));
-  const QAction* chosen = menu.exec(event->globalPos());
-  if (chosen == copy) copySelection();
-  if (chosen == copyEverything) copyAll();
+  menu.addAction(fromUtf8(ui_texts::kCopyAll), this, &ResultListLabel::copyAll);
+  menu.exec(event->globalPos());
 }
 
 void ResultListLabel::focusInEvent(QFocusEvent* event) {
