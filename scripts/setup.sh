@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xauth x11-utils imagemagick fonts-wine fonts-dejavu-core
+  qt6-translations-l10n openbox xdotool xclip
   python3 time
   emscripten chromium nodejs dpkg-dev
   libcapstone-dev nlohmann-json3-dev binutils-m68k-linux-gnu gcc-m68k-linux-gnu

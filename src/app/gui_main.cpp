@@ -7,6 +7,7 @@
 
 #include "image/search_state.h"
 #include "image/user_error.h"
+#include "ui/qt_russian.h"
 #include "ui/tform1.h"
 #include "ui/user_dialogs.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("corvalis"));
   QGuiApplication::setDesktopFileName(QStringLiteral("corvalis"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/corvalis/corvalis.png")));
+  corvalis::installRussianQtTexts(application);
 
   corvalis::UserDialogs dialogs;
   try {
