@@ -8,8 +8,12 @@ if(TARGET corvalis_ui)
   target_link_libraries(corvalis PRIVATE corvalis_ui corvalis_warnings)
 
   install(TARGETS corvalis RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/man/corvalis.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/corvalis.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${PROJECT_SOURCE_DIR}/resources/corvalis.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/example.hexfield.Corvalis.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  # The icon in every size resources/make_icon.sh draws, and as SVG.
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/hicolor
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 endif()

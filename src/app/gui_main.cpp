@@ -2,12 +2,12 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <exception>
 #include <filesystem>
 #include <system_error>
 
 #include "image/search_state.h"
 #include "image/user_error.h"
+#include "ui/qt_russian.h"
 #include "ui/tform1.h"
 #include "ui/user_dialogs.h"
 
@@ -16,6 +16,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("corvalis"));
   QGuiApplication::setDesktopFileName(QStringLiteral("corvalis"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/corvalis/corvalis.png")));
+  corvalis::installRussianQtTexts(application);
 
   corvalis::UserDialogs dialogs;
   try {
@@ -26,10 +27,8 @@ int main(int argc, char* argv[]) {
     corvalis::TForm1 form(state, startFolder, dialogs);
     form.show();
     QApplication::exec();
-  } catch (const std::exception& error) {
-    dialogs.error(nullptr, QString::fromStdString(corvalis::errorBoxText(error.what())));
   } catch (...) {
-    dialogs.error(nullptr, QString());
+    dialogs.error(nullptr, QString::fromStdString(corvalis::userMessageForCurrentException()));
   }
   return 0;
 }

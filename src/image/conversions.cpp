@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "texts.h"
 #include "user_error.h"
 
 namespace corvalis {
@@ -87,17 +88,12 @@ std::int32_t StrToInt(std::string_view text) {
 std::string invalidIntegerMessage(std::string_view text) {
   // A pasted megabyte must not become a megabyte-long message.
   constexpr std::size_t kQuoted = 40;
-  std::string message = "«";
-  if (text.size() > kQuoted) {
-    std::size_t cut = kQuoted;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    message.append(text.substr(0, cut));
-    message.append("…");
-  } else {
-    message.append(text);
-  }
-  message.append("» не является допустимым целым числом");
-  return message;
+  if (text.size() <= kQuoted) return texts::fill(texts::kNotAnInteger, {text});
+  std::size_t cut = kQuoted;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  std::string quoted(text.substr(0, cut));
+  quoted.append(texts::kCutMark);
+  return texts::fill(texts::kNotAnInteger, {quoted});
 }
 
 }  // namespace corvalis

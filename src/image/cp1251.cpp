@@ -8,11 +8,13 @@ namespace corvalis {
 
 namespace {
 
+const char* codePage = "CP1251";
+
 class Converter {
  public:
-  Converter() : handle_(::iconv_open("CP1251", "UTF-8")) {
+  Converter() : handle_(::iconv_open(codePage, "UTF-8")) {
     if (handle_ == reinterpret_cast<iconv_t>(-1)) {
-      throw std::runtime_error("iconv cannot convert UTF-8 to CP1251");
+      throw TextConversionError(std::string("iconv cannot convert UTF-8 to ") + codePage);
     }
   }
   Converter(const Converter&) = delete;
@@ -73,6 +75,14 @@ std::string utf8ToCp1251(std::string_view text) {
     i += taken;
   }
   return out;
+}
+
+CodePageOverride::CodePageOverride(const char* name) : previous_(codePage) {
+  codePage = name;
+}
+
+CodePageOverride::~CodePageOverride() {
+  codePage = previous_;
 }
 
 }  // namespace corvalis

@@ -6,38 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+
+#include "system_reasons.h"
+#include "texts.h"
 
 namespace corvalis {
 
 namespace {
 
-std::string reasonFor(int error) {
-  switch (error) {
-    case ENOENT:
-      return "файл не найден";
-    case EACCES:
-    case EPERM:
-      return "нет прав на чтение";
-    case EISDIR:
-      return "это папка, а не файл";
-    case ENOTDIR:
-      return "часть пути не является папкой";
-    case ENAMETOOLONG:
-      return "слишком длинное имя";
-    case ELOOP:
-      return "слишком много символических ссылок";
-    case EIO:
-      return "ошибка ввода-вывода";
-    case ENOMEM:
-      return "не хватает памяти";
-    default:
-      return std::strerror(error);
-  }
-}
-
-std::string openFailure(const std::filesystem::path& path, const std::string& reason) {
-  return "Не удалось открыть файл «" + path.string() + "»: " + reason;
+std::string openFailure(const std::filesystem::path& path, std::string_view reason) {
+  return texts::fill(texts::kCannotOpen, {path.native(), reason});
 }
 
 class FileDescriptor {
@@ -60,19 +38,27 @@ std::variant<RomImage, std::string> loadRomFile(const std::filesystem::path& pat
                                                 const std::function<void()>& stillWorking) {
   // O_NONBLOCK keeps a FIFO without a writer from hanging the open; the type
   // check below then refuses it.
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0) return openFailure(path, reasonFor(errno));
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  const FileDescriptor file(fd);
+  if (file.get() < 0) return openFailure(path, readFailureReason(errno));
 
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0) return openFailure(path, reasonFor(errno));
-  if (S_ISDIR(status.st_mode)) return openFailure(path, reasonFor(EISDIR));
-  if (!S_ISREG(status.st_mode)) {
-    return openFailure(path, "это не обычный файл (устройство, канал или сокет)");
+  if (::fstat(file.get(), &status) != 0) return openFailure(path, readFailureReason(errno));
+  if (S_ISDIR(status.st_mode)) return openFailure(path, readFailureReason(EISDIR));
+  if (!S_ISREG(status.st_mode)) return openFailure(path, texts::kNotARegularFile);
+  // A regular file is read blocking: on FUSE and network file systems a
+  // non-blocking read may give EAGAIN instead of waiting for the data.
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return openFailure(path, readFailureReason(errno));
   }
   const auto size = static_cast<std::uint64_t>(status.st_size);
   if (size > kMaxImageSize) {
-    return "Файл «" + path.string() + "» слишком большой: " + std::to_string(size) +
-           " байт, а можно не больше " + std::to_string(kMaxImageSize);
+    return texts::fill(texts::kTooLarge,
+                       {path.native(), std::to_string(size), std::to_string(kMaxImageSize)});
   }
 
   // Left uninitialised: every byte kept is overwritten by the read.
@@ -88,7 +74,7 @@ std::variant<RomImage, std::string> loadRomFile(const std::filesystem::path& pat
     const ::ssize_t got = ::read(file.get(), bytes.data() + filled, want);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return "Не удалось прочитать файл «" + path.string() + "»: " + reasonFor(errno);
+      return texts::fill(texts::kCannotRead, {path.native(), readFailureReason(errno)});
     }
     if (got == 0) break;  // the file shrank: the image is what was there
     filled += static_cast<std::size_t>(got);

@@ -41,8 +41,7 @@ std::int32_t readReach(WindowOps& ops) {
   const std::string text = ops.reachText();
   const std::int32_t reach = StrToInt("0x" + text);
   if (reach < 0) {
-    throw UserError("Глубина просчёта вверх «" + text +
-                    "» не подходит: это отрицательное число (80000000 и больше)");
+    throw UserError(texts::fill(texts::kNegativeReach, {text}));
   }
   return reach;
 }

@@ -22,7 +22,7 @@ void PrepareSearch(SearchState& state, WindowOps& ops) {
   state.RomSize = 0;
   auto loaded = loadRomFile(state.RomFileName, [&ops] { ops.stillWorking(); });
   if (auto* failure = std::get_if<std::string>(&loaded)) {
-    ops.showMessage(*failure);
+    ops.showError(*failure);
     state.FileUnreadable = 1;
     return;
   }
@@ -47,7 +47,11 @@ void PrepareSearch(SearchState& state, WindowOps& ops) {
 void chooseImageFile(SearchState& state, WindowOps& ops) {
   auto chosen = ops.chooseFile();
   if (!chosen) return;
-  state.RomFileName = std::move(*chosen);
+  useImageFile(state, ops, std::move(*chosen));
+}
+
+void useImageFile(SearchState& state, WindowOps& ops, std::filesystem::path path) {
+  state.RomFileName = std::move(path);
   ops.setFileCaption(shortenFileCaption(state.RomFileName.string()));
 }
 

@@ -29,6 +29,9 @@ void PrepareSearch(SearchState& state, WindowOps& ops);
 // Button2: lets the user choose the image and shows its name in Label2.
 void chooseImageFile(SearchState& state, WindowOps& ops);
 
+// Takes `path` as the chosen image, as a confirmed choice in the dialog does.
+void useImageFile(SearchState& state, WindowOps& ops, std::filesystem::path path);
+
 // Label2's text for a path: whole up to 24 characters, else the first 3,
 // "..." and the last 15.
 std::string shortenFileCaption(const std::string& path);

@@ -17,4 +17,10 @@ class UserError : public std::runtime_error {
 // ends in a character whose code is 46 ('.') or less.
 std::string errorBoxText(std::string_view message);
 
+// The error box's text for the exception being handled, whatever it is: the
+// one place that turns an exception into words for the user. Every front end
+// calls it from its catch-all. Called with no exception in flight it gives
+// the text of an unexpected error.
+std::string userMessageForCurrentException();
+
 }  // namespace corvalis

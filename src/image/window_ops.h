@@ -44,6 +44,8 @@ class WindowOps {
 
   // A modal message with one OK button; returns once it is closed.
   virtual void showMessage(std::string_view text) = 0;
+  // The same for an error the user should fix; a window marks it as one.
+  virtual void showError(std::string_view text) { showMessage(text); }
 
   // OpenDialog1: the full path the user confirmed, or nothing on cancel.
   virtual std::optional<std::filesystem::path> chooseFile() = 0;

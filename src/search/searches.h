@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -18,6 +19,13 @@ enum class SearchKind {
   Upward32,        // Button8
   Downward16,      // Button9
   Downward32,      // Button10
+};
+
+// Every search, in the order the command line lists their names.
+inline constexpr std::array<SearchKind, 7> kAllSearchKinds = {
+    SearchKind::Displacement16, SearchKind::Displacement32, SearchKind::Call,
+    SearchKind::Upward16,       SearchKind::Upward32,       SearchKind::Downward16,
+    SearchKind::Downward32,
 };
 
 // One search run, as its button's click runs it: prepare, refuse, scan,

@@ -1,8 +1,12 @@
 #include "event_signals.h"
 
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QUrl>
 #include <QWidget>
 
 #include "field_keys.h"
@@ -74,6 +78,44 @@ bool ResizeSignals::eventFilter(QObject* watched, QEvent* event) {
     emit canResize(width, height, resize);
   }
   return QObject::eventFilter(watched, event);
+}
+
+namespace {
+
+// The one file a drag carries, or an empty text.
+QString droppableFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return {};
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
+  const QString path = urls.front().toLocalFile();
+  const QFileInfo file(path);
+  if (!file.exists() || file.isDir()) return {};
+  return file.absoluteFilePath();
+}
+
+}  // namespace
+
+FileDropSignals::FileDropSignals(QWidget* window) : QObject(window) {
+  watch(window);
+}
+
+void FileDropSignals::watch(QWidget* widget) {
+  widget->setAcceptDrops(true);
+  widget->installEventFilter(this);
+}
+
+bool FileDropSignals::eventFilter(QObject* watched, QEvent* event) {
+  const auto type = event->type();
+  if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+    return QObject::eventFilter(watched, event);
+  }
+  auto* drop = static_cast<QDropEvent*>(event);
+  const QString path = droppableFile(drop->mimeData());
+  // Anything else goes on as usual: a field takes dropped text as pasted.
+  if (path.isEmpty()) return QObject::eventFilter(watched, event);
+  drop->acceptProposedAction();
+  if (type == QEvent::Drop) emit fileDrop(path);
+  return true;
 }
 
 }  // namespace corvalis

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <Qt>
 
 class QWidget;
@@ -52,6 +53,23 @@ class ResizeSignals : public QObject {
 
  signals:
   void canResize(int& newWidth, int& newHeight, bool& resize);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Files dropped onto a window: one existing file that is not a folder is
+// taken, as the file dialog would take it. Other drags are left to the
+// widgets under them.
+class FileDropSignals : public QObject {
+  Q_OBJECT
+ public:
+  explicit FileDropSignals(QWidget* window);
+  // Takes files dropped onto a child that handles drops of its own.
+  void watch(QWidget* widget);
+
+ signals:
+  void fileDrop(const QString& path);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

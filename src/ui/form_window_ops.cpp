@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <algorithm>
 
+#include "image/user_error.h"
 #include "result_list_label.h"
 #include "user_dialogs.h"
 
@@ -25,31 +26,31 @@ constexpr qint64 kListRefreshMs = 250;
 }  // namespace
 
 FormWindowOps::FormWindowOps(const FormControls& controls, UserDialogs& dialogs)
-    : controls_(controls),
-      dialogs_(dialogs),
-      list_(controls.resultList->text().toStdString()),
-      progressMax_(controls.progress->maximum()) {
+    : controls_(controls), dialogs_(dialogs), progressMax_(controls.progress->maximum()) {
   sinceListShown_.start();
 }
 
 std::string FormWindowOps::resultList() {
-  return list_;
+  return std::string(controls_.resultList->list());
 }
 
 void FormWindowOps::setResultList(std::string_view text) {
-  list_.assign(text);
+  controls_.resultList->setList(text);
   listShown_ = false;
 }
 
 void FormWindowOps::appendToResultList(std::string_view text) {
-  list_.append(text);
+  controls_.resultList->appendToList(text);
   listShown_ = false;
+}
+
+void FormWindowOps::expectResultListGrowth(std::size_t bytes) {
+  controls_.resultList->reserveList(bytes);
 }
 
 void FormWindowOps::showResultList() {
   if (listShown_) return;
-  controls_.resultList->setText(toQt(list_));
-  controls_.resultList->adjustSize();
+  controls_.resultList->showList();
   listShown_ = true;
   sinceListShown_.restart();
 }
@@ -101,6 +102,12 @@ void FormWindowOps::stillWorking() {
 void FormWindowOps::showMessage(std::string_view text) {
   showResultList();
   dialogs_.message(controls_.window, toQt(text));
+}
+
+void FormWindowOps::showError(std::string_view text) {
+  showResultList();
+  // Worded like the other error boxes, whose texts end in a full stop.
+  dialogs_.error(controls_.window, toQt(errorBoxText(text)));
 }
 
 std::optional<std::filesystem::path> FormWindowOps::chooseFile() {

@@ -28,10 +28,10 @@ struct FormControls {
   QFileDialog* fileDialog = nullptr;      // OpenDialog1
 };
 
-// The window operations on the real window. The result list is kept as text
-// here and put into Label1 only when the user can see it change (before a
-// message, as the bar moves, at the end of a handler), not at every appended
-// line: a run may append 100 000 of them.
+// The window operations on the real window. Label1 holds the result list;
+// its changes are shown only when the user can see them (before a message,
+// as the bar moves, at the end of a handler), not at every appended line: a
+// run may append millions of them.
 class FormWindowOps final : public WindowOps {
  public:
   FormWindowOps(const FormControls& controls, UserDialogs& dialogs);
@@ -39,6 +39,7 @@ class FormWindowOps final : public WindowOps {
   std::string resultList() override;
   void setResultList(std::string_view text) override;
   void appendToResultList(std::string_view text) override;
+  void expectResultListGrowth(std::size_t bytes) override;
   void setFileCaption(std::string_view text) override;
   std::string addressText() override;
   std::string depthText() override;
@@ -49,6 +50,7 @@ class FormWindowOps final : public WindowOps {
   void setProgressPosition(int position) override;
   void stillWorking() override;
   void showMessage(std::string_view text) override;
+  void showError(std::string_view text) override;
   std::optional<std::filesystem::path> chooseFile() override;
 
   // Puts the list into Label1 if it changed since it was last shown.
@@ -57,7 +59,6 @@ class FormWindowOps final : public WindowOps {
  private:
   FormControls controls_;
   UserDialogs& dialogs_;
-  std::string list_;
   bool listShown_ = true;
   QElapsedTimer sinceListShown_;
   int progressMax_ = 100;

@@ -1,5 +1,8 @@
 #include "publisher_texts.h"
 
+#include "image/program_facts.h"
+#include "ui_texts.h"
+
 namespace corvalis {
 
 std::string windowCaption() {
@@ -12,8 +15,9 @@ std::string publisherName() {
 
 std::string aboutText() {
   const std::string site = CORVALIS_PUBLISHER_SITE;
-  return publisherName() + " Corvalis версия 1.0 \n\nНаш сайт: " + site + " \nНаш Форум: " + site +
-         "/forum";
+  return publisherName() + " Corvalis " + std::string(ui_texts::kVersionWord) + " " +
+         std::string(programVersion()) + " \n\n" + std::string(ui_texts::kOurSite) + site + " \n" +
+         std::string(ui_texts::kOurForum) + site + "/forum";
 }
 
 std::string siteLinkAddress() {

@@ -1,21 +1,56 @@
 #pragma once
 
-#include <QLabel>
+#include <QBasicTimer>
+#include <QRect>
 #include <QString>
-#include <vector>
+#include <QWidget>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "image/big_buffer.h"
+#include "line_index.h"
 
 namespace corvalis {
 
-// Label1, the result list. A QLabel lays out and paints its whole text at
-// every size query and paint; with 100 000 lines that takes seconds. This one
-// indexes the lines once per new text and paints only the lines in the
-// region being painted. Otherwise it is a plain-text label that sizes itself
-// to its text, one line per LF.
-class ResultListLabel : public QLabel {
+// Label1, the result list. While the list fits in its area it looks and
+// sizes itself like a plain-text label, one line per LF, growing down and to
+// the right from its corner. A longer list keeps the area's height and
+// scrolls within it: the wheel, and the arrows, Page Up/Down and Home/End
+// when it has the focus. Lines are selected with the mouse (Shift+click,
+// dragging) or Shift with those keys, and copied as UTF-8 text with Ctrl+C
+// or the context menu, which can also copy the whole list.
+//
+// The list is kept as UTF-8 in huge pages and only the lines on screen are
+// ever turned into Qt strings: a million lines cost little more than their
+// bytes.
+class ResultListLabel : public QWidget {
   Q_OBJECT
 
  public:
   explicit ResultListLabel(QWidget* parent = nullptr);
+
+  // The whole list as a Qt string, and replacing it (both show it at once).
+  QString text() const;
+  void setText(const QString& text);
+
+  std::string_view list() const { return list_; }
+  // Change the list without showing the change; showList() shows it.
+  void setList(std::string_view text);
+  void appendToList(std::string_view text);
+  void reserveList(std::size_t moreBytes);
+  void showList();
+
+  // The part of the parent the list may cover, top-left corner first. A list
+  // taller than this scrolls; without an area the list only grows.
+  void setArea(const QRect& area);
+
+  std::size_t lineCount() const { return index_.lineCount(); }
+  std::size_t firstShownLine() const { return top_; }
+  // The selected lines with the LFs between them; empty when none is.
+  QString selectedText() const;
+  void copySelection() const;
+  void copyAll() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -23,16 +58,47 @@ class ResultListLabel : public QLabel {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
-  // Brings the line index up to date with text() and the font.
-  void index() const;
-  int lineHeight() const;
+  static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
-  mutable QString indexed_;  // shares data with text() while the index holds
-  mutable bool indexValid_ = false;
-  mutable std::vector<qsizetype> lineStarts_;
-  mutable int width_ = 0;
+  int lineHeight() const;
+  // Lines that fit in the area; at least one.
+  std::size_t pageLines() const;
+  bool scrolls() const;
+  std::size_t lastLine() const { return lineCount() - 1; }
+  // The line under a point, clamped to the list.
+  std::size_t lineAt(int y) const;
+  bool isSelected(std::size_t line) const;
+  QString lineText(std::size_t line) const;
+
+  void scrollTo(std::size_t top);
+  void scrollBy(long long lines);
+  void showLine(std::size_t line);
+  void select(std::size_t anchor, std::size_t current);
+  // Moves the selection's moving end to `line`, or starts one there.
+  void extendTo(std::size_t line);
+  void dragTo(int y);
+
+  std::basic_string<char, std::char_traits<char>, BigBufferAllocator<char>> list_;
+  LineIndex index_;
+  QRect area_;
+  std::size_t top_ = 0;  // first line shown
+  std::size_t anchor_ = kNoLine;
+  std::size_t current_ = kNoLine;
+  mutable int width_ = -1;  // of the widest line while the list fits; -1: not measured
+  int wheelDelta_ = 0;      // wheel turns short of one step
+  int dragY_ = 0;
+  QBasicTimer dragScroll_;  // scrolls while a selection is dragged past an edge
 };
 
 }  // namespace corvalis

@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QPalette>
 #include <QScreen>
@@ -9,10 +10,13 @@
 
 #include "event_signals.h"
 #include "field_keys.h"
+#include "image/program_facts.h"
 #include "image/saved_list.h"
 #include "image/user_error.h"
 #include "link_style.h"
+#include "open_dialog.h"
 #include "publisher_texts.h"
+#include "ui_texts.h"
 #include "user_dialogs.h"
 #include "window_font.h"
 
@@ -31,13 +35,13 @@ TForm1::TForm1(SearchState& state, std::filesystem::path startFolder, UserDialog
     : QWidget(parent), state_(state), startFolder_(std::move(startFolder)), dialogs_(dialogs) {
   setFont(windowFont(11));
   setupUi(this);
+  // The depth and the reach start as corvalis-find's defaults do.
+  Edit2->setText(toQt(std::string(kStartDepthText)));
+  Edit3->setText(toQt(std::string(kStartReachText)));
 
   // The dialog is not part of the drawn design; it is made last, as it is
   // created last.
-  OpenDialog1 = new QFileDialog(this);
-  OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-  OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-  OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+  OpenDialog1 = makeOpenDialog(this);
 
   Label4->setText(toQt(publisherName()));
   setUpWindow();
@@ -62,10 +66,13 @@ void TForm1::setUpWindow() {
   setPalette(colours);
 
   Label10->setFont(windowFont(16));
-  for (QLabel* label : std::initializer_list<QLabel*>{Label1, Label2, Label3, Label4, Label5,
-                                                      Label6, Label7, Label8, Label9, Label10}) {
+  for (QLabel* label : std::initializer_list<QLabel*>{Label2, Label3, Label4, Label5, Label6,
+                                                      Label7, Label8, Label9, Label10}) {
     label->adjustSize();
   }
+  // The list reaches right to the window's edge, under the frames as a long
+  // label would, and down to the bar; a longer list scrolls there.
+  Label1->setArea(QRect(Label1->pos(), QPoint(width() - 1, ProgressBar1->y() - 1)));
 
   // Focus starts in the address field with its text selected, so typing
   // replaces it.
@@ -102,19 +109,23 @@ void TForm1::bindEvents() {
   connect(label10, &LinkSignals::click, this, &TForm1::Label10Click);
   connect(label10, &LinkSignals::mouseMove, this, &TForm1::Label10MouseMove);
   connect(label10, &LinkSignals::mouseLeave, this, &TForm1::Label10MouseLeave);
+
+  auto* drops = new FileDropSignals(this);
+  for (QWidget* field : std::initializer_list<QWidget*>{Edit1, Edit2, Edit3}) drops->watch(field);
+  connect(drops, &FileDropSignals::fileDrop, this, &TForm1::fileDropped);
 }
 
 void TForm1::guarded(const std::function<void()>& work) {
+  busy_ = true;
   try {
     work();
-  } catch (const std::exception& error) {
-    ops_->showResultList();
-    dialogs_.error(this, toQt(errorBoxText(error.what())));
   } catch (...) {
     ops_->showResultList();
-    dialogs_.error(this, QString());
+    dialogs_.error(this, toQt(userMessageForCurrentException()));
   }
   ops_->showResultList();
+  busy_ = false;
+  showPageNotice();
 }
 
 void TForm1::search(SearchKind kind) {
@@ -133,6 +144,37 @@ void TForm1::setLinkUnderline(QLabel& link, bool underline) {
   if (font != link.font()) link.setFont(font);
 }
 
+void TForm1::fileDropped(const QString& path) {
+  // A large image may still be loading.
+  if (busy_) return;
+  guarded([&] { useImageFile(state_, *ops_, QFile::encodeName(path).toStdString()); });
+  showChosenPathTip();
+}
+
+void TForm1::showChosenPathTip() {
+  if (state_.RomFileName.empty()) return;
+  const QString path = QFile::decodeName(QByteArray::fromStdString(state_.RomFileName.native()));
+  // Tooltips read markup; a file may be named like markup.
+  Label2->setToolTip(QStringLiteral("<p style='white-space:pre'>") + path.toHtmlEscaped() +
+                     QStringLiteral("</p>"));
+}
+
+void TForm1::openPage(const std::string& address) {
+  const QString page = toQt(address);
+  dialogs_.openUrl(this, QUrl(page), [this, page] {
+    // Without a browser the user still gets the address, to copy. A run in
+    // progress shows it when it ends.
+    pageNotice_ = toQt(std::string(ui_texts::kPageNotOpened)) + "\n\n" + page;
+    if (!busy_) showPageNotice();
+  });
+}
+
+void TForm1::showPageNotice() {
+  if (pageNotice_.isEmpty()) return;
+  const QString notice = std::exchange(pageNotice_, QString());
+  dialogs_.error(this, notice);
+}
+
 void TForm1::Button1Click() {
   search(SearchKind::Call);
 }
@@ -142,7 +184,12 @@ void TForm1::Edit1KeyPress(char16_t& Key) {
 }
 
 void TForm1::Button2Click() {
+  // The dialog opens in the current folder, which the last confirmed choice
+  // sets, however that choice was made.
+  OpenDialog1->setDirectory(
+      QFile::decodeName(QByteArray::fromStdString(saveFolder(state_, startFolder_).native())));
   guarded([&] { chooseImageFile(state_, *ops_); });
+  showChosenPathTip();
 }
 
 void TForm1::Button3Click() {
@@ -156,7 +203,7 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::Label4Click() {
-  dialogs_.openUrl(QUrl(toQt(siteLinkAddress())));
+  openPage(siteLinkAddress());
 }
 
 void TForm1::Label4MouseMove(Qt::KeyboardModifiers /*Shift*/, int /*X*/, int /*Y*/) {
@@ -200,7 +247,7 @@ void TForm1::Edit3KeyPress(char16_t& Key) {
 }
 
 void TForm1::Label10Click() {
-  dialogs_.openUrl(QUrl(toQt(instructionsAddress())));
+  openPage(instructionsAddress());
 }
 
 void TForm1::Label10MouseMove(Qt::KeyboardModifiers /*Shift*/, int /*X*/, int /*Y*/) {

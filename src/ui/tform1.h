@@ -51,6 +51,9 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void Label10MouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
   void Label10MouseLeave();
 
+  // A file dropped onto the window is chosen as Button2's dialog would.
+  void fileDropped(const QString& path);
+
  private:
   void setUpWindow();
   void bindEvents();
@@ -59,11 +62,17 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void search(SearchKind kind);
   void fieldKey(char16_t& key, bool accepted);
   void setLinkUnderline(QLabel& link, bool underline);
+  void openPage(const std::string& address);
+  void showPageNotice();
+  // Label2 shows the chosen path shortened; its tooltip shows it whole.
+  void showChosenPathTip();
 
   SearchState& state_;
   std::filesystem::path startFolder_;
   UserDialogs& dialogs_;
   std::unique_ptr<FormWindowOps> ops_;
+  bool busy_ = false;   // a handler is running; drops and notices wait for it
+  QString pageNotice_;  // a page no browser took, to be told
 };
 
 }  // namespace corvalis

@@ -1,9 +1,11 @@
 #include "user_dialogs.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
+#include <utility>
+
+#include "page_opener.h"
 
 namespace corvalis {
 
@@ -13,6 +15,8 @@ void showBox(QWidget* owner, const QString& text, QMessageBox::Icon icon) {
   QMessageBox box(icon, QStringLiteral("Corvalis"), text, QMessageBox::Ok, owner);
   // File names and field texts reach these boxes: never read them as markup.
   box.setTextFormat(Qt::PlainText);
+  // Addresses, paths and counts are worth copying.
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   box.exec();
 }
 
@@ -33,8 +37,8 @@ std::optional<QString> UserDialogs::chooseFile(QFileDialog& dialog) {
   return files.front();
 }
 
-void UserDialogs::openUrl(const QUrl& address) {
-  QDesktopServices::openUrl(address);
+void UserDialogs::openUrl(QWidget* owner, const QUrl& address, std::function<void()> notOpened) {
+  openPage(address, owner, std::move(notOpened));
 }
 
 }  // namespace corvalis

@@ -3,13 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include "find_process.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,41 +18,26 @@ namespace fs = std::filesystem;
 
 using Result = corvalis::testing::FindRun;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using corvalis::testing::readFile;
+using corvalis::testing::writeFile;
 
 class CorvalisFind : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvalis-cli-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // An image of `size` zero bytes with `patches` laid over it.
   fs::path image(const std::string& name, std::size_t size,
                  const std::vector<std::pair<std::size_t, std::string>>& patches = {}) {
     std::string bytes(size, '\0');
     for (const auto& [at, patch] : patches) bytes.replace(at, patch.size(), patch);
-    const fs::path path = dir_ / name;
+    const fs::path path = dir_.path() / name;
     writeFile(path, bytes);
     return path;
   }
 
   corvalis::testing::FindRun run(const std::vector<std::string>& args) {
-    return corvalis::testing::runCorvalisFind(args, dir_);
+    return corvalis::testing::runCorvalisFind(args, dir_.path());
   }
 
-  fs::path dir_;
+  corvalis::testing::TempDir dir_;
 };
 
 const std::string kHeader = "Указатели:";
@@ -95,10 +79,11 @@ TEST_F(CorvalisFind, RefusalsAndFailuresPrintOneLineAndExitTwo) {
       {{"up16", img.string(), "4", "--depth", "x1"}, "«x1» не является допустимым целым числом.\n"},
       {{"down32", img.string(), "4", "--depth", "1", "--reach", "1G"},
        "«0x1G» не является допустимым целым числом.\n"},
-      {{"disp16", (dir_ / "missing.bin").string(), "0"},
-       "Не удалось открыть файл «" + (dir_ / "missing.bin").string() + "»: файл не найден\n"},
-      {{"disp16", dir_.string(), "0"},
-       "Не удалось открыть файл «" + dir_.string() + "»: это папка, а не файл\n"},
+      {{"disp16", (dir_.path() / "missing.bin").string(), "0"},
+       "Не удалось открыть файл «" + (dir_.path() / "missing.bin").string() +
+           "»: файл не найден\n"},
+      {{"disp16", dir_.path().string(), "0"},
+       "Не удалось открыть файл «" + dir_.path().string() + "»: это папка, а не файл\n"},
   };
   for (const Case& c : cases) {
     const Result r = run(c.args);
@@ -134,7 +119,7 @@ TEST_F(CorvalisFind, MessagesComeInTheWindowsOrderWithTheCountLast) {
 
 TEST_F(CorvalisFind, SaveWritesWindows1251WithCrLfAndNeverHalfAFile) {
   const fs::path img = image("rom.bin", 0x10, {{0x2, std::string("\x00\x02", 2)}});
-  const fs::path saved = dir_ / "list.txt";
+  const fs::path saved = dir_.path() / "list.txt";
   const Result r = run({"disp16", img.string(), "4", "--save", saved.string()});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(
@@ -149,12 +134,12 @@ TEST_F(CorvalisFind, SaveWritesWindows1251WithCrLfAndNeverHalfAFile) {
   EXPECT_NE(refused.err.find(saved.string()), std::string::npos);
   EXPECT_EQ(readFile(saved), "previous");
 
-  const Result intoFolder = run({"disp16", img.string(), "4", "--save", dir_.string()});
+  const Result intoFolder = run({"disp16", img.string(), "4", "--save", dir_.path().string()});
   EXPECT_EQ(intoFolder.code, 2);
-  EXPECT_NE(intoFolder.err.find(dir_.string()), std::string::npos);
-  EXPECT_TRUE(fs::is_directory(dir_));
+  EXPECT_NE(intoFolder.err.find(dir_.path().string()), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(dir_.path()));
   std::size_t leftovers = 0;
-  for (const auto& entry : fs::directory_iterator(dir_)) {
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
     if (entry.path().filename().string().find(".txt.") != std::string::npos) ++leftovers;
   }
   EXPECT_EQ(leftovers, 0u);

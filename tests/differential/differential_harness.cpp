@@ -1,10 +1,7 @@
 #include "differential_harness.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -14,17 +11,11 @@
 #include "image/user_error.h"
 #include "literal/literal_searches.h"
 #include "search/scans.h"
+#include "test_files.h"
 
 namespace corvalis::differential {
 
 namespace {
-
-std::filesystem::path freshImagePath() {
-  static std::atomic<int> counter{0};
-  std::ostringstream name;
-  name << "corvalis-differential-" << ::getpid() << "-" << counter++ << ".bin";
-  return std::filesystem::temp_directory_path() / name.str();
-}
 
 // Where two long texts first part, line by line, so a failure shows the
 // lines that differ instead of two whole result lists.
@@ -86,16 +77,8 @@ bool isConversionError(const std::string& message) {
 }  // namespace
 
 ImageFile::ImageFile(const std::vector<std::uint8_t>& bytes)
-    : path_(freshImagePath()), size_(static_cast<std::int64_t>(bytes.size())) {
-  std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) ADD_FAILURE() << "could not write the test image " << path_;
-}
-
-ImageFile::~ImageFile() {
-  std::error_code ignored;
-  std::filesystem::remove(path_, ignored);
+    : path_(dir_.path() / "image.bin"), size_(static_cast<std::int64_t>(bytes.size())) {
+  testing::writeFile(path_, std::string(bytes.begin(), bytes.end()));
 }
 
 RunPair::RunPair(const std::filesystem::path& image, const Fields& fields) {

@@ -1,5 +1,12 @@
 #pragma once
 
+// The product's searches against the literal, pass-by-pass ones: lines,
+// messages, fields, bar, outcome and errors. The literal searches share the
+// product's PrepareSearch, its conversions (StrToInt, IntToHex, IntToStr) and
+// its texts, so a fault in loading the image, in reading a field or in a
+// message shows on both sides alike and passes here: the engine's table tests
+// (tests/engine) are the only guard of those.
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -8,21 +15,17 @@
 #include "image/search_state.h"
 #include "recording_window_ops.h"
 #include "search/searches.h"
+#include "temp_dir.h"
 
 namespace corvalis::differential {
 
-inline constexpr SearchKind kAllKinds[] = {
-    SearchKind::Displacement16, SearchKind::Displacement32, SearchKind::Call,
-    SearchKind::Upward16,       SearchKind::Upward32,       SearchKind::Downward16,
-    SearchKind::Downward32,
-};
+inline constexpr const auto& kAllKinds = kAllSearchKinds;
 
 // An image written to a file of its own for the length of a test: the
 // searches load their image from the chosen file.
 class ImageFile {
  public:
   explicit ImageFile(const std::vector<std::uint8_t>& bytes);
-  ~ImageFile();
   ImageFile(const ImageFile&) = delete;
   ImageFile& operator=(const ImageFile&) = delete;
 
@@ -30,6 +33,7 @@ class ImageFile {
   std::int64_t size() const { return size_; }
 
  private:
+  testing::TempDir dir_;
   std::filesystem::path path_;
   std::int64_t size_;
 };

@@ -14,11 +14,6 @@ namespace {
 
 using corvalis::SearchKind;
 
-const SearchKind kAllKinds[] = {SearchKind::Displacement16, SearchKind::Displacement32,
-                                SearchKind::Call,           SearchKind::Upward16,
-                                SearchKind::Upward32,       SearchKind::Downward16,
-                                SearchKind::Downward32};
-
 const std::string kOldList = listOf({"\n$ 00000000  (00 00)"});
 
 class EverySearch : public EngineTest, public ::testing::WithParamInterface<SearchKind> {};
@@ -66,7 +61,7 @@ TEST_P(EverySearch, WithAddressPastTheFileRefusesIt) {
   EXPECT_EQ(state_.TargetRejected, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllSearches, EverySearch, ::testing::ValuesIn(kAllKinds));
+INSTANTIATE_TEST_SUITE_P(AllSearches, EverySearch, ::testing::ValuesIn(corvalis::kAllSearchKinds));
 
 struct AddressCase {
   std::string address;

@@ -1,7 +1,7 @@
 // Measures how long the window takes to show a long result list: a 32-bit
 // displacement search that finds LINES matches (default 100 000), clicked on
-// the real window, then the window painted once with the whole list. Not a
-// test: it prints the times.
+// the real window, then the window painted once with the list. Not a test: it
+// prints the times.
 //   QT_QPA_PLATFORM=offscreen corvalis_gui_list_timing [LINES]
 
 #include <QApplication>
@@ -54,9 +54,9 @@ int main(int argc, char* argv[]) {
   const qint64 paintMs = clock.elapsed();
 
   std::printf("%s\n", qPrintable(window.dialogs.messages.join(" | ")));
-  std::printf("list of %lld characters, Label1 %d x %d px\n",
-              static_cast<long long>(window.form.Label1->text().size()),
-              window.form.Label1->width(), window.form.Label1->height());
+  std::printf("list of %zu lines, %zu bytes; Label1 %d x %d px\n", window.form.Label1->lineCount(),
+              window.form.Label1->list().size(), window.form.Label1->width(),
+              window.form.Label1->height());
   std::printf("search click to count message: %lld ms; painting the window: %lld ms\n",
               static_cast<long long>(runMs), static_cast<long long>(paintMs));
   return picture.isNull() ? 1 : 0;

@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "image/conversions.h"
+#include "image/cp1251.h"
+#include "image/texts.h"
 #include "image/user_error.h"
 #include "shown_window.h"
 
@@ -44,6 +46,8 @@ class WindowTest : public QObject {
 
   void windowIsFixedAndCentred();
   void searchAndSaveThroughButtons();
+  void listIsShownBeforeEachBoxOpens();
+  void failureOfAnyKindIsShownInTheUsersWords();
   void errorsAreShownInErrorBoxAndWindowGoesOn_data();
   void errorsAreShownInErrorBoxAndWindowGoesOn();
   void linkUnderlineFollowsPointerInLabel1Style_data();
@@ -113,6 +117,51 @@ void WindowTest::searchAndSaveThroughButtons() {
   // The earlier file in the start folder is left alone.
   QCOMPARE(readAll(startFolder + "/Point.txt"), kSavedHeader + "\r\n");
   QVERIFY(dialogs.errors.isEmpty());
+}
+
+void WindowTest::listIsShownBeforeEachBoxOpens() {
+  corvalis::TForm1& form = window_->form;
+  auto& dialogs = window_->dialogs;
+
+  QTemporaryDir imageFolder;
+  const QString image = imageFolder.filePath("calls.bin");
+  QByteArray bytes(0x20, '\0');
+  bytes.replace(0x00, 4, QByteArray::fromHex("6100000E"));  // BSR.W to 0x10
+  writeFile(image, bytes);
+  dialogs.nextFile = image;
+  QTest::mouseClick(form.Button2, Qt::LeftButton);
+
+  // Each box must show the list as the run has it then: with its lines at
+  // the count, reset at a warning in the middle of the next run and at an
+  // error, unchanged at a save.
+  const QString header = "Указатели:";
+  form.Edit1->setText("10");
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  form.Edit1->setText("11");
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  form.Edit1->setText("zz");
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  QTest::mouseClick(form.Button3, Qt::LeftButton);
+
+  QCOMPARE(dialogs.messages, (QStringList{"Найдено указателей: 1", "Не чётный указатель!",
+                                          "Указателей не найдено!", "Файл сохранён: Point.txt"}));
+  QCOMPARE(dialogs.errors.size(), 1);
+  QCOMPARE(dialogs.listAtBox,
+           (QStringList{header + "\n$ 00000000  (61 00 00 0E)", header, header, header, header}));
+}
+
+void WindowTest::failureOfAnyKindIsShownInTheUsersWords() {
+  corvalis::TForm1& form = window_->form;
+  auto& dialogs = window_->dialogs;
+  {
+    // Not an error the user caused: the system lacks the conversion.
+    const corvalis::CodePageOverride missing("NO-SUCH-CODE-PAGE");
+    QTest::mouseClick(form.Button3, Qt::LeftButton);
+  }
+  QCOMPARE(
+      dialogs.errors,
+      QStringList{QString::fromStdString(corvalis::errorBoxText(corvalis::texts::kCannotEncode))});
+  QVERIFY(dialogs.messages.isEmpty());
 }
 
 void WindowTest::errorsAreShownInErrorBoxAndWindowGoesOn_data() {

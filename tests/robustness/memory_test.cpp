@@ -49,6 +49,7 @@ TEST(Memory, AThousandRunsOfEverySearchDoNotGrowTheProcess) {
     for (int i = 0; i < times; ++i) {
       for (corvalis::SearchKind kind : kAllKinds) {
         ops.messages.clear();
+        ops.progressMoves.clear();
         ASSERT_TRUE(corvalis::runSearch(kind, state, ops).completed);
       }
     }

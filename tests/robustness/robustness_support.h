@@ -12,39 +12,22 @@
 #include "image/search_state.h"
 #include "recording_window_ops.h"
 #include "search/searches.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 namespace robustness {
 
 namespace fs = std::filesystem;
 
-inline constexpr corvalis::SearchKind kAllKinds[] = {
-    corvalis::SearchKind::Displacement16, corvalis::SearchKind::Displacement32,
-    corvalis::SearchKind::Call,           corvalis::SearchKind::Upward16,
-    corvalis::SearchKind::Upward32,       corvalis::SearchKind::Downward16,
-    corvalis::SearchKind::Downward32,
-};
+inline constexpr const auto& kAllKinds = corvalis::kAllSearchKinds;
 
 inline const std::string kHeader = "Указатели:";
 inline const std::string kNothingFound = "Указателей не найдено!";
 
-// A folder of its own, removed with everything in it (made writable first).
-class TempDir {
- public:
-  TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void writeFile(const fs::path& path, const std::string& bytes);
-std::string readFile(const fs::path& path);
-
-// A file of `size` bytes that holds no data blocks.
-void makeSparseFile(const fs::path& path, std::uint64_t size);
+using corvalis::testing::makeSparseFile;
+using corvalis::testing::readFile;
+using corvalis::testing::TempDir;
+using corvalis::testing::writeFile;
 
 // What a search run left in the window, and the error that ended it, if any.
 struct WindowRun {

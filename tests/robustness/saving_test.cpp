@@ -16,6 +16,8 @@
 namespace robustness {
 namespace {
 
+using corvalis::testing::ScratchMount;
+
 const std::string kPrevious = "the previous list\r\n";
 
 // Where a save goes and what must still be there after it failed.

@@ -1,6 +1,7 @@
 #include "scratch_mount.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -8,10 +9,32 @@
 #include <cstring>
 #include <vector>
 
-namespace robustness {
+namespace corvalis::testing {
+
+namespace {
+
+// Moves this process into a mount namespace of its own, once, and makes
+// every mount in it private so that nothing mounted here reaches the
+// machine's namespace. Returns why it failed, or nothing.
+std::string enterPrivateMountNamespace() {
+  static const std::string failure = []() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0) {
+      return std::string("cannot enter a private mount namespace: ") + std::strerror(errno);
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return std::string("cannot make the mounts private: ") + std::strerror(errno);
+    }
+    return {};
+  }();
+  return failure;
+}
+
+}  // namespace
 
 ScratchMount::ScratchMount(const std::filesystem::path& folder, const std::string& options)
     : folder_(folder) {
+  why_ = enterPrivateMountNamespace();
+  if (!why_.empty()) return;
   if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
               options.c_str()) == 0) {
     mounted_ = true;
@@ -42,4 +65,4 @@ void ScratchMount::fill(const std::filesystem::path& file) {
   ::close(fd);
 }
 
-}  // namespace robustness
+}  // namespace corvalis::testing

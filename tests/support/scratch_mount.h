@@ -3,11 +3,14 @@
 #include <filesystem>
 #include <string>
 
-namespace robustness {
+namespace corvalis::testing {
 
 // A tiny tmpfs mounted over a folder for the length of a test, to make a
-// full or read-only disk. Needs the right to mount; `mounted()` says whether
-// it worked and `why()` why not.
+// full or read-only disk. The mount is made in a mount namespace of the test
+// process's own (entered once, with every mount in it private), so the
+// machine's mounts never see it, and it is gone when the process ends at the
+// latest. Needs the right to do both; `mounted()` says whether it worked and
+// `why()` why not. Programs the test starts afterwards see the mount.
 class ScratchMount {
  public:
   ScratchMount(const std::filesystem::path& folder, const std::string& options);
@@ -30,4 +33,4 @@ class ScratchMount {
   std::string why_;
 };
 
-}  // namespace robustness
+}  // namespace corvalis::testing

@@ -21,7 +21,7 @@ class RecordingWindowOps : public WindowOps {
   std::string reach = "18";
   int progressMax = 100;
   int progressPosition = 0;
-  int progressUpdates = 0;  // how often the position was set
+  std::vector<int> progressMoves;  // every position the bar was set to, in order
   int stillWorkingCalls = 0;
   std::vector<std::string> messages;
   std::optional<std::filesystem::path> nextChoice;  // what the file dialog answers
@@ -41,7 +41,7 @@ class RecordingWindowOps : public WindowOps {
   }
   void setProgressPosition(int position) override {
     progressPosition = position;
-    ++progressUpdates;
+    progressMoves.push_back(position);
   }
   void stillWorking() override { ++stillWorkingCalls; }
   void showMessage(std::string_view text) override { messages.emplace_back(text); }
