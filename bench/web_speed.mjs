@@ -1,8 +1,9 @@
 // Speed of the web page against corvalis-find, printed as a Markdown table:
 // each search at its worst case on a 64 MiB image, in headless Chromium (the
 // page opened from disk) and as a native process, plus a run with a list of
-// a million lines. While each page run works, a timer on the page's main
-// thread and a key typed into a field show that the page keeps answering.
+// a million lines, and the reference search with three sizes of target set.
+// While each page run works, a timer on the page's main thread and a key
+// typed into a field show that the page keeps answering.
 //   node bench/web_speed.mjs [--runs N]      (scripts/web.sh bench runs it)
 import {spawnSync} from 'node:child_process';
 import {randomBytes} from 'node:crypto';
