@@ -3,6 +3,7 @@
 // that hit are decoded.
 
 #include <algorithm>
+#include <cstring>
 
 #include "image/big_buffer.h"
 #include "m68k_decoder.h"
@@ -30,6 +31,21 @@ using Hits = BigVector<Hit>;
 // instruction's first four words.
 constexpr std::uint64_t kReach = 8;
 
+// The quick pass's block: 64 even offsets, one bit each.
+constexpr std::uint64_t kBlockWords = 64;
+constexpr std::uint64_t kBlockBytes = 2 * kBlockWords;
+// How far from its first byte a relative reference may lead, with room to
+// spare: a word displacement after up to 14 bytes of instruction, or disp16.
+constexpr std::uint64_t kRelativeReach = 0x10000 + 64;
+
+// The raw tests of the quick pass, one bit each.
+constexpr std::uint32_t kGateAbs32 = 1;
+constexpr std::uint32_t kGateAbs24 = 2;
+constexpr std::uint32_t kGateDisp32 = 4;
+constexpr std::uint32_t kGatePc = 8;
+constexpr std::uint32_t kGateAbsW = 16;
+constexpr std::uint32_t kGateBranch = 32;
+
 class Scanner {
  public:
   Scanner(std::span<const std::uint8_t> image, const RefsQuery& query, const TargetSet& targets)
@@ -50,6 +66,11 @@ class Scanner {
     if (kinds_.has(RefKind::Pc)) instructionMask_ |= 0xF;
     if (kinds_.has(RefKind::AbsW)) instructionMask_ |= 0x3F0;
     if (kinds_.has(RefKind::Branch)) instructionMask_ |= m68k::scan_bits::kBranch;
+    farGates_ = (abs32_ ? kGateAbs32 : 0u) | (abs24_ ? kGateAbs24 : 0u) |
+                (disp32_ ? kGateDisp32 : 0u) |
+                (kinds_.has(RefKind::AbsW) && absoluteShortReachable() ? kGateAbsW : 0u);
+    nearGates_ = farGates_ | (kinds_.has(RefKind::Pc) ? kGatePc : 0u) |
+                 (kinds_.has(RefKind::Branch) ? kGateBranch : 0u);
   }
 
   // Visits the offsets first to last, both inside the image, in order.
@@ -66,6 +87,16 @@ class Scanner {
         visitOdd<false>(p + 1);
       }
     } else {
+      const std::vector<OffsetRange>& ranges = targets_.ranges();
+      const std::uint64_t from = p >= kRelativeReach ? p - kRelativeReach : 0;
+      nearRange_ = static_cast<std::size_t>(
+          std::partition_point(ranges.begin(), ranges.end(),
+                               [from](const OffsetRange& r) { return r.last < from; }) -
+          ranges.begin());
+      // Whole blocks whose words and every visit's reach lie in the image.
+      for (; p + kBlockBytes - 1 <= last && p + kBlockBytes + kReach <= size_; p += kBlockBytes) {
+        block(p);
+      }
       for (; p <= last && p < fastEnd; p += 2) visitEven<false>(p);
     }
     for (; p <= last; ++p) {
@@ -80,6 +111,87 @@ class Scanner {
   Hits& hits() { return hits_; }
 
  private:
+  // A block of even offsets, all visited: a quick pass over its words marks
+  // the offsets where some reference could lead into the target set, and
+  // only those get the full visit. Relative references reach at most about
+  // 64 KiB from where they are stored; a block with no target that near
+  // skips them. The quick pass is plain arithmetic on whole arrays, which
+  // the compiler turns into vector code.
+  void block(std::uint64_t p0) {
+    std::uint32_t w[kBlockWords + 1];
+    for (std::uint64_t j = 0; j <= kBlockWords; ++j) w[j] = word16(image_ + p0 + 2 * j);
+    const bool near = targetNear(p0);
+    const auto at0 = static_cast<std::uint32_t>(p0);
+    const auto lo = static_cast<std::uint32_t>(lo_);
+    const auto span = static_cast<std::uint32_t>(span_);
+    const std::uint32_t absLo = lo + base_;
+    const std::uint32_t gates = near ? nearGates_ : farGates_;
+    std::uint8_t marks[kBlockWords];
+    for (std::uint64_t j = 0; j < kBlockWords; ++j) {
+      const std::uint32_t value = w[j] << 16 | w[j + 1];
+      const auto at = static_cast<std::uint32_t>(at0 + 2 * j);
+      const std::uint32_t low = value & 0xFFFFFF;
+      const bool abs32 = value >= base_ && value - absLo <= span;
+      const bool abs24 = (value >> 24) != 0 && low >= base_ && low - absLo <= span;
+      const bool disp32 = value <= 0xFFFFFF && (value & 1) == 0 && at + value - lo <= span;
+      const bool pc = m68k::mayBePcRelative(w[j]);
+      const bool absW = m68k::mayBeAbsoluteShort(w[j]);
+      const bool branch = m68k::mayBeBranch(w[j]);
+      const std::uint32_t found = (abs32 ? kGateAbs32 : 0u) | (abs24 ? kGateAbs24 : 0u) |
+                                  (disp32 ? kGateDisp32 : 0u) | (pc ? kGatePc : 0u) |
+                                  (absW ? kGateAbsW : 0u) | (branch ? kGateBranch : 0u);
+      marks[j] = (found & gates) != 0 ? 1 : 0;
+    }
+    std::uint64_t visit = packMarks(marks);
+    if (near && disp16_) {
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) {
+        visit |= std::uint64_t{targets_.contains(p0 + 2 * j + w[j])} << j;
+      }
+    }
+    while (visit != 0) {
+      const auto j = static_cast<unsigned>(__builtin_ctzll(visit));
+      visit &= visit - 1;
+      visitEven<false>(p0 + 2 * j);
+    }
+  }
+
+  // One bit per byte of `marks`, byte j to bit j.
+  static std::uint64_t packMarks(const std::uint8_t* marks) {
+    std::uint64_t out = 0;
+    for (unsigned k = 0; k < kBlockWords; k += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, marks + k, sizeof eight);
+      // Bytes of 0 or 1 gathered into the top byte, byte 0 as its lowest bit.
+      out |= ((eight * 0x0102040810204080ull) >> 56) << k;
+    }
+    return out;
+  }
+
+  // Whether a target lies within the reach of a relative reference stored
+  // in the block at p0. Blocks come in order, so the first range that may
+  // still be near only moves forward.
+  bool targetNear(std::uint64_t p0) {
+    const std::vector<OffsetRange>& ranges = targets_.ranges();
+    const std::uint64_t from = p0 >= kRelativeReach ? p0 - kRelativeReach : 0;
+    const std::uint64_t to = p0 + kBlockBytes + 2 * kRelativeReach;
+    while (nearRange_ < ranges.size() && ranges[nearRange_].last < from) ++nearRange_;
+    return nearRange_ < ranges.size() && ranges[nearRange_].first <= to;
+  }
+
+  // Whether some target is an absolute short address: a sign-extended word
+  // at or above base.
+  bool absoluteShortReachable() const {
+    const auto reaches = [this](std::uint64_t a, std::uint64_t z) {  // addresses a to z
+      a = std::max<std::uint64_t>(a, base_);
+      if (a > z) return false;
+      for (const OffsetRange& r : targets_.ranges()) {
+        if (r.first <= z - base_ && r.last >= a - base_) return true;
+      }
+      return false;
+    };
+    return reaches(0, 0x7FFF) || reaches(0xFFFF8000, 0xFFFFFFFF);
+  }
+
   // Longs at any offset: abs32 and abs24.
   void pointers(std::uint64_t p, std::uint32_t value) {
     if (abs32_ && value >= base_) test(value - base_, p, RefKind::Abs32);
@@ -177,6 +289,9 @@ class Scanner {
   bool disp16_;
   bool disp32_;
   unsigned instructionMask_ = 0;
+  std::uint32_t farGates_ = 0;   // the quick tests that count far from every target
+  std::uint32_t nearGates_ = 0;  // and near one
+  std::size_t nearRange_ = 0;    // see targetNear
   Hits hits_;
 };
 
