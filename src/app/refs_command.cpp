@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli_window_ops.h"
-#include "image/rom_file.h"
+#include "image/mapped_file.h"
 #include "image/saved_list.h"
 #include "image/user_error.h"
 #include "search/refs.h"
@@ -140,9 +140,9 @@ int run(const Arguments& args) {
     if (!format) {
       throw Refusal{"Неверный формат «" + args.format + "»: допустимы text, jsonl, csv"};
     }
-    auto loaded = loadRomFile(args.file);
+    auto loaded = mapImageFile(args.file);
     if (auto* error = std::get_if<std::string>(&loaded)) throw Refusal{*error};
-    const RomImage& image = std::get<RomImage>(loaded);
+    const MappedImage& image = std::get<MappedImage>(loaded);
 
     const std::vector<Reference> refs = runReferenceSearch(image.bytes(), query, ops);
     const std::string out = formatReferences(refs, *format);

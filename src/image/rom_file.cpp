@@ -40,31 +40,21 @@ std::string openFailure(const std::filesystem::path& path, const std::string& re
   return "Не удалось открыть файл «" + path.string() + "»: " + reason;
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
-std::variant<RomImage, std::string> loadRomFile(const std::filesystem::path& path,
-                                                const std::function<void()>& stillWorking) {
+ImageFile::~ImageFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::variant<ImageFile, std::string> openImageFile(const std::filesystem::path& path) {
   // O_NONBLOCK keeps a FIFO without a writer from hanging the open; the type
   // check below then refuses it.
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0) return openFailure(path, reasonFor(errno));
+  ImageFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY), 0);
+  if (file.fd() < 0) return openFailure(path, reasonFor(errno));
 
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0) return openFailure(path, reasonFor(errno));
+  if (::fstat(file.fd(), &status) != 0) return openFailure(path, reasonFor(errno));
   if (S_ISDIR(status.st_mode)) return openFailure(path, reasonFor(EISDIR));
   if (!S_ISREG(status.st_mode)) {
     return openFailure(path, "это не обычный файл (устройство, канал или сокет)");
@@ -74,6 +64,16 @@ std::variant<RomImage, std::string> loadRomFile(const std::filesystem::path& pat
     return "Файл «" + path.string() + "» слишком большой: " + std::to_string(size) +
            " байт, а можно не больше " + std::to_string(kMaxImageSize);
   }
+  file.size_ = size;
+  return file;
+}
+
+std::variant<RomImage, std::string> loadRomFile(const std::filesystem::path& path,
+                                                const std::function<void()>& stillWorking) {
+  auto opened = openImageFile(path);
+  if (auto* error = std::get_if<std::string>(&opened)) return std::move(*error);
+  const ImageFile& file = std::get<ImageFile>(opened);
+  const std::uint64_t size = file.size();
 
   // Left uninitialised: every byte kept is overwritten by the read.
   BigVector<std::uint8_t> bytes(static_cast<std::size_t>(size));
@@ -85,7 +85,7 @@ std::variant<RomImage, std::string> loadRomFile(const std::filesystem::path& pat
     if (filled > 0 && filled % kPiece == 0 && stillWorking) stillWorking();
     const std::size_t want =
         std::min(kPiece - filled % kPiece, static_cast<std::size_t>(size) - filled);
-    const ::ssize_t got = ::read(file.get(), bytes.data() + filled, want);
+    const ::ssize_t got = ::read(file.fd(), bytes.data() + filled, want);
     if (got < 0) {
       if (errno == EINTR) continue;
       return "Не удалось прочитать файл «" + path.string() + "»: " + reasonFor(errno);

@@ -34,8 +34,10 @@ constexpr std::uint64_t kReach = 8;
 // The quick pass's block: 64 even offsets, one bit each.
 constexpr std::uint64_t kBlockWords = 64;
 constexpr std::uint64_t kBlockBytes = 2 * kBlockWords;
-// How far from its first byte a relative reference may lead, with room to
-// spare: a word displacement after up to 14 bytes of instruction, or disp16.
+constexpr std::uint64_t kPrefetchAhead = 2048;
+// How far from its first byte a relative reference other than disp32 may
+// lead, with room to spare: a word displacement after up to 14 bytes of
+// instruction, or disp16.
 constexpr std::uint64_t kRelativeReach = 0x10000 + 64;
 
 // The raw tests of the quick pass, one bit each.
@@ -66,11 +68,10 @@ class Scanner {
     if (kinds_.has(RefKind::Pc)) instructionMask_ |= 0xF;
     if (kinds_.has(RefKind::AbsW)) instructionMask_ |= 0x3F0;
     if (kinds_.has(RefKind::Branch)) instructionMask_ |= m68k::scan_bits::kBranch;
-    farGates_ = (abs32_ ? kGateAbs32 : 0u) | (abs24_ ? kGateAbs24 : 0u) |
-                (disp32_ ? kGateDisp32 : 0u) |
-                (kinds_.has(RefKind::AbsW) && absoluteShortReachable() ? kGateAbsW : 0u);
-    nearGates_ = farGates_ | (kinds_.has(RefKind::Pc) ? kGatePc : 0u) |
-                 (kinds_.has(RefKind::Branch) ? kGateBranch : 0u);
+    absoluteGates_ = (abs32_ ? kGateAbs32 : 0u) | (abs24_ ? kGateAbs24 : 0u) |
+                     (kinds_.has(RefKind::AbsW) && absoluteShortReachable() ? kGateAbsW : 0u);
+    relativeGates_ = (kinds_.has(RefKind::Pc) ? kGatePc : 0u) |
+                     (kinds_.has(RefKind::Branch) ? kGateBranch : 0u);
   }
 
   // Visits the offsets first to last, both inside the image, in order.
@@ -87,12 +88,8 @@ class Scanner {
         visitOdd<false>(p + 1);
       }
     } else {
-      const std::vector<OffsetRange>& ranges = targets_.ranges();
-      const std::uint64_t from = p >= kRelativeReach ? p - kRelativeReach : 0;
-      nearRange_ = static_cast<std::size_t>(
-          std::partition_point(ranges.begin(), ranges.end(),
-                               [from](const OffsetRange& r) { return r.last < from; }) -
-          ranges.begin());
+      nearRange_ = firstRangeFrom(p >= kRelativeReach ? p - kRelativeReach : 0);
+      disp32Range_ = firstRangeFrom(p);
       // Whole blocks whose words and every visit's reach lie in the image.
       for (; p + kBlockBytes - 1 <= last && p + kBlockBytes + kReach <= size_; p += kBlockBytes) {
         block(p);
@@ -118,29 +115,54 @@ class Scanner {
   // skips them. The quick pass is plain arithmetic on whole arrays, which
   // the compiler turns into vector code.
   void block(std::uint64_t p0) {
-    std::uint32_t w[kBlockWords + 1];
-    for (std::uint64_t j = 0; j <= kBlockWords; ++j) w[j] = word16(image_ + p0 + 2 * j);
-    const bool near = targetNear(p0);
-    const auto at0 = static_cast<std::uint32_t>(p0);
+    // Mapped files come in small pages, where the hardware's prefetch stops.
+    __builtin_prefetch(image_ + std::min(p0 + kPrefetchAhead, size_ - 1));
+    std::uint16_t raw[kBlockWords + 1];
+    std::memcpy(raw, image_ + p0, sizeof raw);
+    std::uint16_t w[kBlockWords + 1];
+    for (std::uint64_t j = 0; j <= kBlockWords; ++j) {
+      w[j] = static_cast<std::uint16_t>(raw[j] << 8 | raw[j] >> 8);  // big-endian words
+    }
+    std::uint32_t value[kBlockWords];
+    for (std::uint64_t j = 0; j < kBlockWords; ++j) {
+      value[j] = std::uint32_t{w[j]} << 16 | w[j + 1];
+    }
+    const bool near = (relativeGates_ != 0 || disp16_) && targetWithin(nearRange_, p0, 0);
+    std::uint32_t gates = absoluteGates_;
+    if (disp32_ && targetWithin(disp32Range_, p0, 1)) gates |= kGateDisp32;
+    if (near) gates |= relativeGates_;
+
+    // One pass per test that counts here, each over the whole block.
     const auto lo = static_cast<std::uint32_t>(lo_);
     const auto span = static_cast<std::uint32_t>(span_);
     const std::uint32_t absLo = lo + base_;
-    const std::uint32_t gates = near ? nearGates_ : farGates_;
-    std::uint8_t marks[kBlockWords];
-    for (std::uint64_t j = 0; j < kBlockWords; ++j) {
-      const std::uint32_t value = w[j] << 16 | w[j + 1];
-      const auto at = static_cast<std::uint32_t>(at0 + 2 * j);
-      const std::uint32_t low = value & 0xFFFFFF;
-      const bool abs32 = value >= base_ && value - absLo <= span;
-      const bool abs24 = (value >> 24) != 0 && low >= base_ && low - absLo <= span;
-      const bool disp32 = value <= 0xFFFFFF && (value & 1) == 0 && at + value - lo <= span;
-      const bool pc = m68k::mayBePcRelative(w[j]);
-      const bool absW = m68k::mayBeAbsoluteShort(w[j]);
-      const bool branch = m68k::mayBeBranch(w[j]);
-      const std::uint32_t found = (abs32 ? kGateAbs32 : 0u) | (abs24 ? kGateAbs24 : 0u) |
-                                  (disp32 ? kGateDisp32 : 0u) | (pc ? kGatePc : 0u) |
-                                  (absW ? kGateAbsW : 0u) | (branch ? kGateBranch : 0u);
-      marks[j] = (found & gates) != 0 ? 1 : 0;
+    std::uint8_t marks[kBlockWords] = {};
+    if ((gates & kGateAbs32) != 0) {
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) {
+        marks[j] |= value[j] >= base_ && value[j] - absLo <= span;
+      }
+    }
+    if ((gates & kGateAbs24) != 0) {
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) {
+        const std::uint32_t low = value[j] & 0xFFFFFF;
+        marks[j] |= (value[j] >> 24) != 0 && low >= base_ && low - absLo <= span;
+      }
+    }
+    if ((gates & kGateDisp32) != 0) {
+      const auto at0 = static_cast<std::uint32_t>(p0);
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) {
+        const auto at = static_cast<std::uint32_t>(at0 + 2 * j);
+        marks[j] |= value[j] <= 0xFFFFFF && (value[j] & 1) == 0 && at + value[j] - lo <= span;
+      }
+    }
+    if ((gates & kGateAbsW) != 0) {
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBeAbsoluteShort(w[j]);
+    }
+    if ((gates & kGatePc) != 0) {
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBePcRelative(w[j]);
+    }
+    if ((gates & kGateBranch) != 0) {
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBeBranch(w[j]);
     }
     std::uint64_t visit = packMarks(marks);
     if (near && disp16_) {
@@ -168,14 +190,25 @@ class Scanner {
   }
 
   // Whether a target lies within the reach of a relative reference stored
-  // in the block at p0. Blocks come in order, so the first range that may
-  // still be near only moves forward.
-  bool targetNear(std::uint64_t p0) {
+  // in the block at p0: reach 0 for those of at most about 64 KiB either
+  // way, reach 1 for disp32 (up to 16 MiB on). Blocks come in order, so
+  // `range`, the first range that may still be near, only moves forward.
+  bool targetWithin(std::size_t& range, std::uint64_t p0, int reach) const {
     const std::vector<OffsetRange>& ranges = targets_.ranges();
-    const std::uint64_t from = p0 >= kRelativeReach ? p0 - kRelativeReach : 0;
-    const std::uint64_t to = p0 + kBlockBytes + 2 * kRelativeReach;
-    while (nearRange_ < ranges.size() && ranges[nearRange_].last < from) ++nearRange_;
-    return nearRange_ < ranges.size() && ranges[nearRange_].first <= to;
+    const std::uint64_t back = reach == 0 ? std::min(p0, kRelativeReach) : 0;
+    const std::uint64_t from = p0 - back;
+    const std::uint64_t to = p0 + kBlockBytes + (reach == 0 ? 2 * kRelativeReach : 0x1000000);
+    while (range < ranges.size() && ranges[range].last < from) ++range;
+    return range < ranges.size() && ranges[range].first <= to;
+  }
+
+  // The first range whose last offset is at or after `from`.
+  std::size_t firstRangeFrom(std::uint64_t from) const {
+    const std::vector<OffsetRange>& ranges = targets_.ranges();
+    return static_cast<std::size_t>(
+        std::partition_point(ranges.begin(), ranges.end(),
+                             [from](const OffsetRange& r) { return r.last < from; }) -
+        ranges.begin());
   }
 
   // Whether some target is an absolute short address: a sign-extended word
@@ -289,9 +322,10 @@ class Scanner {
   bool disp16_;
   bool disp32_;
   unsigned instructionMask_ = 0;
-  std::uint32_t farGates_ = 0;   // the quick tests that count far from every target
-  std::uint32_t nearGates_ = 0;  // and near one
-  std::size_t nearRange_ = 0;    // see targetNear
+  std::uint32_t absoluteGates_ = 0;  // the quick tests that count in every block
+  std::uint32_t relativeGates_ = 0;  // and those that count near a target only
+  std::size_t nearRange_ = 0;        // see targetWithin
+  std::size_t disp32Range_ = 0;
   Hits hits_;
 };
 

@@ -80,11 +80,15 @@ TEST(OpcodeTable, RawBitTestsHoldForEveryWordTheTableMarks) {
   const std::uint16_t* table = corvalis::m68k::scanTable();
   for (unsigned w = 0; w < 0x10000; ++w) {
     const unsigned bits = table[w];
-    if (sb::pcExt(bits) != 0) EXPECT_TRUE(corvalis::m68k::mayBePcRelative(w)) << std::hex << w;
+    if (sb::pcExt(bits) != 0) {
+      EXPECT_TRUE(corvalis::m68k::mayBePcRelative(w)) << std::hex << w;
+    }
     if (sb::absWExt(bits, 0) != 0) {
       EXPECT_TRUE(corvalis::m68k::mayBeAbsoluteShort(w)) << std::hex << w;
     }
-    if ((bits & sb::kBranch) != 0) EXPECT_TRUE(corvalis::m68k::mayBeBranch(w)) << std::hex << w;
+    if ((bits & sb::kBranch) != 0) {
+      EXPECT_TRUE(corvalis::m68k::mayBeBranch(w)) << std::hex << w;
+    }
   }
 }
 

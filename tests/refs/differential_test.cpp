@@ -166,6 +166,32 @@ TEST(RefsScan, FindsWhatTheNaiveSearchFinds) {
   }
 }
 
+// Images large enough that most of the scan lies far from every target,
+// where relative kinds are skipped block by block, and bases that put the
+// (xxx).W addresses in or out of the targets' reach.
+TEST(RefsScan, FarFromTheTargetsFindsWhatTheNaiveSearchFinds) {
+  std::mt19937 rng(7);
+  struct Case {
+    std::uint32_t base;
+    bool lowTargets;  // a few targets that (xxx).W operands reach with base 0
+  };
+  for (const Case c : {Case{0, false}, Case{0, true}, Case{0x100, true}, Case{0xFFFF0000, false}}) {
+    SCOPED_TRACE(c.base);
+    const std::size_t size = std::size_t{3} << 16;
+    const std::vector<std::uint8_t> image = randomImage(rng, size, true);
+    RefsQuery query;
+    query.kinds = RefKinds::all();
+    query.base = c.base;
+    const auto middle = static_cast<std::uint32_t>(size / 2 + rng() % 1000);
+    query.targets = {{middle, middle + 24}, {middle + 200, middle + 201}};
+    if (c.lowTargets) query.targets.push_back({0x180, 0x1A0});
+    if (c.base == 0xFFFF0000) query.targets.push_back({0x8000, 0x8010});
+    const auto found = triples(corvalis::findReferences(image, query));
+    EXPECT_EQ(found, corvalis::testing::naiveReferences(image, query));
+    EXPECT_GE(found.size(), 4u);
+  }
+}
+
 TEST(RefsScan, DisplacementKindsListWhatTheDisplacementSearchesList) {
   std::mt19937 rng(99);
   for (int round = 0; round < 40; ++round) {
