@@ -40,7 +40,6 @@ std::string openFailure(const std::filesystem::path& path, const std::string& re
   return "Не удалось открыть файл «" + path.string() + "»: " + reason;
 }
 
-
 }  // namespace
 
 ImageFile::~ImageFile() {

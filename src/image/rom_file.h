@@ -34,8 +34,7 @@ inline constexpr std::uint64_t kMaxImageSize = 0x7FFFFFFF;
 // most kMaxImageSize bytes. Closed when destroyed.
 class ImageFile {
  public:
-  ImageFile(ImageFile&& other) noexcept
-      : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+  ImageFile(ImageFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
   ImageFile& operator=(ImageFile&&) = delete;
   ~ImageFile();
 

@@ -70,8 +70,8 @@ class Scanner {
     if (kinds_.has(RefKind::Branch)) instructionMask_ |= m68k::scan_bits::kBranch;
     absoluteGates_ = (abs32_ ? kGateAbs32 : 0u) | (abs24_ ? kGateAbs24 : 0u) |
                      (kinds_.has(RefKind::AbsW) && absoluteShortReachable() ? kGateAbsW : 0u);
-    relativeGates_ = (kinds_.has(RefKind::Pc) ? kGatePc : 0u) |
-                     (kinds_.has(RefKind::Branch) ? kGateBranch : 0u);
+    relativeGates_ =
+        (kinds_.has(RefKind::Pc) ? kGatePc : 0u) | (kinds_.has(RefKind::Branch) ? kGateBranch : 0u);
   }
 
   // Visits the offsets first to last, both inside the image, in order.
