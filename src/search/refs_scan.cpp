@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "image/big_buffer.h"
 #include "m68k_decoder.h"
@@ -342,20 +343,40 @@ std::vector<OffsetRange> searchedRanges(const RefsQuery& query, std::size_t size
   return out;
 }
 
-Reference dataReference(const Hit& hit, std::span<const std::uint8_t> image) {
-  Reference ref;
-  ref.at = hit.at;
-  ref.kind = hit.kind;
-  ref.target = hit.target;
-  ref.length = hit.kind == RefKind::Disp16 ? 2 : 4;
-  std::copy_n(image.begin() + hit.at, ref.length, ref.bytes.begin());
-  return ref;
+// Hits come in order of offset, then kind: a stable sort by target leaves
+// them in the order they are listed. Least significant digit first, 16 bits
+// of the distance from the lowest target a pass, so one or two passes.
+void sortByTarget(Hits& hits) {
+  if (std::is_sorted(hits.begin(), hits.end(),
+                     [](const Hit& a, const Hit& b) { return a.target < b.target; })) {
+    return;
+  }
+  std::uint32_t lowest = ~0u;
+  std::uint32_t highest = 0;
+  for (const Hit& hit : hits) {
+    lowest = std::min(lowest, hit.target);
+    highest = std::max(highest, hit.target);
+  }
+  Hits other(hits.size());
+  std::vector<std::size_t> starts(std::size_t{1} << 16);
+  for (unsigned shift = 0; shift < 32 && ((highest - lowest) >> shift) != 0; shift += 16) {
+    std::fill(starts.begin(), starts.end(), 0);
+    const auto digit = [lowest, shift](const Hit& hit) {
+      return ((hit.target - lowest) >> shift) & 0xFFFF;
+    };
+    for (const Hit& hit : hits) ++starts[digit(hit)];
+    std::size_t sum = 0;
+    for (std::size_t& start : starts) sum += std::exchange(start, sum);
+    for (const Hit& hit : hits) other[starts[digit(hit)]++] = hit;
+    hits.swap(other);
+  }
 }
 
 }  // namespace
 
-std::vector<Reference> findReferences(std::span<const std::uint8_t> image, const RefsQuery& query,
-                                      const RefsProgress& progress) {
+void forEachReference(std::span<const std::uint8_t> image, const RefsQuery& query,
+                      const std::function<void(const Reference&)>& sink,
+                      const RefsProgress& progress) {
   const TargetSet targets(query.targets);
   const std::vector<OffsetRange> ranges = searchedRanges(query, image.size());
   std::uint64_t total = 0;
@@ -376,36 +397,41 @@ std::vector<Reference> findReferences(std::span<const std::uint8_t> image, const
   }
   if (progress) progress(total, total);
 
-  // Hits come in order of offset, then kind: a stable sort by target leaves
-  // them in the order they are listed. An instruction with two (xxx).W
-  // operands to one target is listed once.
+  // An instruction with two (xxx).W operands to one target is listed once.
   Hits& hits = scanner.hits();
-  std::stable_sort(hits.begin(), hits.end(),
-                   [](const Hit& a, const Hit& b) { return a.target < b.target; });
+  sortByTarget(hits);
   hits.erase(std::unique(hits.begin(), hits.end(),
                          [](const Hit& a, const Hit& b) {
                            return a.target == b.target && a.at == b.at && a.kind == b.kind;
                          }),
              hits.end());
 
-  std::vector<Reference> refs;
-  refs.reserve(hits.size());
+  // One Reference, refilled: its text keeps its buffer from line to line.
+  Reference ref;
   m68k::Decoder decoder;
   for (const Hit& hit : hits) {
-    if (hit.kind != RefKind::AbsW && hit.kind != RefKind::Pc && hit.kind != RefKind::Branch) {
-      refs.push_back(dataReference(hit, image));
-      continue;
-    }
-    auto insn = decoder.decode(image.subspan(hit.at), hit.at);
-    if (!insn) continue;
-    Reference& ref = refs.emplace_back();
     ref.at = hit.at;
     ref.kind = hit.kind;
     ref.target = hit.target;
-    ref.length = insn->length;
+    if (hit.kind != RefKind::AbsW && hit.kind != RefKind::Pc && hit.kind != RefKind::Branch) {
+      ref.length = hit.kind == RefKind::Disp16 ? 2 : 4;
+      ref.insn.clear();
+    } else {
+      auto insn = decoder.decode(image.subspan(hit.at), hit.at);
+      if (!insn) continue;
+      ref.length = insn->length;
+      ref.insn = std::move(insn->text);
+    }
     std::copy_n(image.begin() + hit.at, ref.length, ref.bytes.begin());
-    ref.insn = std::move(insn->text);
+    sink(ref);
   }
+}
+
+std::vector<Reference> findReferences(std::span<const std::uint8_t> image, const RefsQuery& query,
+                                      const RefsProgress& progress) {
+  std::vector<Reference> refs;
+  forEachReference(
+      image, query, [&refs](const Reference& ref) { refs.push_back(ref); }, progress);
   return refs;
 }
 
