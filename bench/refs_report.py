@@ -2,10 +2,12 @@
 """Prints the reference search's performance figures as Markdown tables.
 
 Usage: refs_report.py BUILD_DIR [--quick]
-Whole `corvalis-find refs` runs on random images in the page cache, all
-kinds, output to /dev/null, against `cat IMAGE > /dev/null`; growth with
-the image; objdump + grep for the PC-relative references to one target; and
-peak memory by GNU time.
+Whole `corvalis-find refs` runs in the page cache, the default kinds,
+output to /dev/null, against `cat IMAGE > /dev/null`, on two 64 MiB images:
+random bytes (the worst case: about every even offset decodes as some
+instruction) and a realistic one (68000 code from m68k-linux-gnu-gcc,
+pointer tables and text, tiled); growth with the image; objdump + grep for
+the PC-relative references to one target; and peak memory by GNU time.
 """
 import os
 import random
@@ -46,6 +48,56 @@ def make_image(path, size, seed=1):
             left -= n
 
 
+def make_realistic_image(path, size, tmp):
+    """68000 code of our own C fixture at several optimisation levels, tables
+    of big-endian pointers into the image, and text, in a 1 MiB unit tiled."""
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    source = os.path.join(root, "tests/refs/fixtures/sample.c")
+    code = b""
+    for level in ["-O0", "-O1", "-O2", "-Os"]:
+        obj = os.path.join(tmp, "sample%s.o" % level)
+        raw = obj + ".bin"
+        subprocess.run(["m68k-linux-gnu-gcc", "-m68000", level, "-c", source, "-o", obj], check=True)
+        subprocess.run(["m68k-linux-gnu-objcopy", "-O", "binary", "-j", ".text", obj, raw],
+                       check=True)
+        with open(raw, "rb") as f:
+            code += f.read()
+    with open(os.path.join(root, "README.md"), "rb") as f:
+        text = f.read()
+    rng = random.Random(3)
+    unit = bytearray()
+    while len(unit) < MIB:
+        unit += code * 8
+        for _ in range(1024):  # a pointer table: even offsets anywhere in the image
+            unit += (rng.randrange(0, size, 2)).to_bytes(4, "big")
+        unit += text
+        if len(unit) % 2:
+            unit += b"\0"
+    unit = bytes(unit[:MIB])
+    with open(path, "wb") as f:
+        for _ in range(size // MIB):
+            f.write(unit)
+
+
+def time_table(find, image, targets, runs, title):
+    cat_ms, cat_peak = median(["cat", image], runs)
+    print("**%s, default kinds, whole runs** (ms, median of %d; peak MiB)\n" % (title, runs))
+    print("| run | time | goal (2 × cat + 50) | peak memory | references |")
+    print("|---|---:|---:|---:|---:|")
+    print("| `cat IMAGE > /dev/null` | %.0f | | %.1f | |" % (cat_ms, cat_peak / MIB))
+    cases = [
+        ("one target (1F3A0)", ["1F3A0"]),
+        ("a 1 MiB range (100000-1FFFFF)", ["100000-1FFFFF"]),
+        ("100 000 listed targets", ["--targets", targets]),
+    ]
+    for label, extra in cases:
+        args = [find, "refs", image, *extra, "--kinds", ALL_KINDS]
+        ms, peak = median(args, runs)
+        count = subprocess.run(args, capture_output=True, text=True).stderr.strip()
+        print("| %s | %.0f | %.0f | %.1f | %s |" % (label, ms, 2 * cat_ms + 50, peak / MIB, count))
+    print()
+
+
 def main():
     build = sys.argv[1]
     quick = "--quick" in sys.argv
@@ -60,23 +112,13 @@ def main():
         for t in sorted(rng.sample(range(64 * MIB), 100000)):
             f.write("%X\n" % t)
 
-    cat_ms, cat_peak = median(["cat", image], runs)
-    print("**64 MiB of random bytes, all kinds, whole runs** (ms, median of %d; peak MiB)\n" % runs)
-    print("| run | time | goal (2 × cat + 50) | peak memory | references |")
-    print("|---|---:|---:|---:|---:|")
-    print("| `cat IMAGE > /dev/null` | %.0f | | %.1f | |" % (cat_ms, cat_peak / MIB))
-    cases = [
-        ("one target (1F3A0)", ["1F3A0"]),
-        ("a 1 MiB range (100000-1FFFFF)", ["100000-1FFFFF"]),
-        ("100 000 listed targets", ["--targets", targets]),
-    ]
-    for label, extra in cases:
-        args = [find, "refs", image, *extra, "--kinds", ALL_KINDS]
-        ms, peak = median(args, runs)
-        count = subprocess.run(args, capture_output=True, text=True).stderr.strip()
-        print("| %s | %.0f | %.0f | %.1f | %s |" % (label, ms, 2 * cat_ms + 50, peak / MIB, count))
-
-    print("\n**Growth** (random images, one target, all kinds, ms)\n")
+    print("Load average before: %.1f\n" % os.getloadavg()[0])
+    time_table(find, image, targets, runs, "64 MiB of random bytes")
+    realistic = os.path.join(tmp, "code64.bin")
+    make_realistic_image(realistic, 64 * MIB, tmp)
+    time_table(find, realistic, targets, runs, "64 MiB of 68000 code, pointer tables and text")
+    os.remove(realistic)
+    print("**Growth** (random images, one target, all kinds, ms)\n")
     sizes = [1, 4, 16, 64] if quick else [1, 4, 16, 64, 256]
     print("| image | " + " | ".join("%d MiB" % s for s in sizes) + " |")
     print("|---|" + "---:|" * len(sizes))

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli_window_ops.h"
-#include "image/rom_file.h"
+#include "image/mapped_file.h"
 #include "image/saved_list.h"
 #include "image/user_error.h"
 #include "search/refs.h"
@@ -111,18 +111,35 @@ int run(const Arguments& args) {
     if (!format) {
       throw Refusal{"Неверный формат «" + args.format + "»: допустимы text, jsonl, csv"};
     }
-    auto loaded = loadRomFile(args.file);
+    auto loaded = mapImageFile(args.file);
     if (auto* error = std::get_if<std::string>(&loaded)) throw Refusal{*error};
-    const RomImage& image = std::get<RomImage>(loaded);
+    const MappedImage& image = std::get<MappedImage>(loaded);
 
-    const std::vector<Reference> refs = runReferenceSearch(image.bytes(), query, ops);
-    const std::string out = formatReferences(refs, *format);
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+    // Lines go out a piece at a time, so the output never sits in memory
+    // whole; it does for --save, which writes the file in one go.
+    std::string piece(referencesHeader(*format));
+    std::string saved;
+    bool failed = false;
+    const auto flush = [&] {
+      if (!failed && std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) {
+        failed = true;
+      }
+      if (args.save) saved += piece;
+      piece.clear();
+    };
+    constexpr std::size_t kPiece = std::size_t{1} << 18;
+    const std::uint64_t found =
+        runReferenceSearch(image.bytes(), query, ops, [&](const Reference& ref) {
+          appendReference(piece, ref, *format);
+          if (piece.size() >= kPiece) flush();
+        });
+    flush();
+    if (failed || std::fflush(stdout) != 0) {
       ops.printLine("Не удалось вывести список ссылок");
       return kRefusedOrFailed;
     }
-    if (args.save) writeFileAtomically(*args.save, out);
-    return refs.empty() ? kNothingFound : kFound;
+    if (args.save) writeFileAtomically(*args.save, saved);
+    return found == 0 ? kNothingFound : kFound;
   } catch (const Refusal& refusal) {
     ops.printLine(refusal.message);
   } catch (const UserError& error) {

@@ -18,41 +18,30 @@ std::string openFailure(const std::filesystem::path& path, std::string_view reas
   return texts::fill(texts::kCannotOpen, {path.native(), reason});
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
-std::variant<RomImage, std::string> loadRomFile(const std::filesystem::path& path,
-                                                const std::function<void()>& stillWorking) {
+ImageFile::~ImageFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::variant<ImageFile, std::string> openImageFile(const std::filesystem::path& path) {
   // O_NONBLOCK keeps a FIFO without a writer from hanging the open; the type
   // check below then refuses it.
   int fd = -1;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  const FileDescriptor file(fd);
-  if (file.get() < 0) return openFailure(path, readFailureReason(errno));
+  ImageFile file(fd, 0);
+  if (file.fd() < 0) return openFailure(path, readFailureReason(errno));
 
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0) return openFailure(path, readFailureReason(errno));
+  if (::fstat(file.fd(), &status) != 0) return openFailure(path, readFailureReason(errno));
   if (S_ISDIR(status.st_mode)) return openFailure(path, readFailureReason(EISDIR));
   if (!S_ISREG(status.st_mode)) return openFailure(path, texts::kNotARegularFile);
   // A regular file is read blocking: on FUSE and network file systems a
   // non-blocking read may give EAGAIN instead of waiting for the data.
-  const int flags = ::fcntl(file.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  const int flags = ::fcntl(file.fd(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return openFailure(path, readFailureReason(errno));
   }
   const auto size = static_cast<std::uint64_t>(status.st_size);
@@ -60,6 +49,16 @@ std::variant<RomImage, std::string> loadRomFile(const std::filesystem::path& pat
     return texts::fill(texts::kTooLarge,
                        {path.native(), std::to_string(size), std::to_string(kMaxImageSize)});
   }
+  file.size_ = size;
+  return file;
+}
+
+std::variant<RomImage, std::string> loadRomFile(const std::filesystem::path& path,
+                                                const std::function<void()>& stillWorking) {
+  auto opened = openImageFile(path);
+  if (auto* error = std::get_if<std::string>(&opened)) return std::move(*error);
+  const ImageFile& file = std::get<ImageFile>(opened);
+  const std::uint64_t size = file.size();
 
   // Left uninitialised: every byte kept is overwritten by the read.
   BigVector<std::uint8_t> bytes(static_cast<std::size_t>(size));
@@ -71,7 +70,7 @@ std::variant<RomImage, std::string> loadRomFile(const std::filesystem::path& pat
     if (filled > 0 && filled % kPiece == 0 && stillWorking) stillWorking();
     const std::size_t want =
         std::min(kPiece - filled % kPiece, static_cast<std::size_t>(size) - filled);
-    const ::ssize_t got = ::read(file.get(), bytes.data() + filled, want);
+    const ::ssize_t got = ::read(file.fd(), bytes.data() + filled, want);
     if (got < 0) {
       if (errno == EINTR) continue;
       return texts::fill(texts::kCannotRead, {path.native(), readFailureReason(errno)});

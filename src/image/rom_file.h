@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "big_buffer.h"
@@ -28,6 +29,28 @@ class RomImage {
 
 // The largest image the engine holds: positions are signed 32-bit numbers.
 inline constexpr std::uint64_t kMaxImageSize = 0x7FFFFFFF;
+
+// A file opened read-only for an image and checked: a regular file of at
+// most kMaxImageSize bytes. Closed when destroyed.
+class ImageFile {
+ public:
+  ImageFile(ImageFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+  ImageFile& operator=(ImageFile&&) = delete;
+  ~ImageFile();
+
+  int fd() const { return fd_; }
+  std::uint64_t size() const { return size_; }
+
+ private:
+  ImageFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  friend std::variant<ImageFile, std::string> openImageFile(const std::filesystem::path& path);
+  int fd_;
+  std::uint64_t size_;
+};
+
+// Opens `path` as loadRomFile does, with the same refusals; never blocks on a
+// FIFO or a device.
+std::variant<ImageFile, std::string> openImageFile(const std::filesystem::path& path);
 
 // Reads a whole regular file, opened read-only. Never blocks on a FIFO or a
 // device. On failure returns a message that names the file and the reason.

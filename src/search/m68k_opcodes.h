@@ -38,4 +38,21 @@ inline constexpr unsigned absWExt(unsigned bits, int i) {
 }  // namespace scan_bits
 const std::uint16_t* scanTable();
 
+// Quick tests on a first word's raw bits, true for every word whose scan
+// table entry has the matching bits (and for some others): the scan runs
+// them on whole blocks of words at once and reads the table only where one
+// holds. A PC-relative operand is always the source field, mode 7 register
+// 2 or 3.
+inline constexpr bool mayBePcRelative(std::uint32_t w) {
+  return (w & 0x3E) == 0x3A;
+}
+// Mode 7 register 0 in the source field, or in MOVE's destination field.
+inline constexpr bool mayBeAbsoluteShort(std::uint32_t w) {
+  return (w & 0x3F) == 0x38 || (w & 0xFC0) == 0x1C0;
+}
+// Bcc, BRA, BSR and DBcc.
+inline constexpr bool mayBeBranch(std::uint32_t w) {
+  return (w & 0xF000) == 0x6000 || (w & 0xF0F8) == 0x50C8;
+}
+
 }  // namespace corvalis::m68k

@@ -110,6 +110,13 @@ using RefsProgress = std::function<void(std::uint64_t done, std::uint64_t total)
 std::vector<Reference> findReferences(std::span<const std::uint8_t> image, const RefsQuery& query,
                                       const RefsProgress& progress = {});
 
+// findReferences one reference at a time, in the same order, without
+// holding the list: for outputs that pass each one on. The Reference is
+// valid during the call only.
+void forEachReference(std::span<const std::uint8_t> image, const RefsQuery& query,
+                      const std::function<void(const Reference&)>& sink,
+                      const RefsProgress& progress = {});
+
 // How many different targets `refs` lead to.
 std::uint64_t countTargets(const std::vector<Reference>& refs);
 
@@ -120,5 +127,9 @@ std::string referenceCountMessage(std::uint64_t references, std::uint64_t target
 // with the count message.
 std::vector<Reference> runReferenceSearch(std::span<const std::uint8_t> image,
                                           const RefsQuery& query, WindowOps& ops);
+
+// The same run with forEachReference. Returns how many references it passed on.
+std::uint64_t runReferenceSearch(std::span<const std::uint8_t> image, const RefsQuery& query,
+                                 WindowOps& ops, const std::function<void(const Reference&)>& sink);
 
 }  // namespace corvalis

@@ -77,24 +77,36 @@ std::optional<RefsFormat> refsFormatFromName(std::string_view name) {
   return std::nullopt;
 }
 
-std::string formatReferences(const std::vector<Reference>& refs, RefsFormat format) {
-  std::string out;
+std::string_view referencesHeader(RefsFormat format) {
   switch (format) {
     case RefsFormat::Text:
-      out.reserve(60 + refs.size() * 64);
-      out.append("Смещение  Вид     Цель      Байты  Инструкция\n");
-      for (const Reference& ref : refs) appendText(out, ref);
+      return "Смещение  Вид     Цель      Байты  Инструкция\n";
+    case RefsFormat::Jsonl:
+      return "";
+    case RefsFormat::Csv:
+      return "at,kind,target,bytes,insn\n";
+  }
+  return "";
+}
+
+void appendReference(std::string& out, const Reference& ref, RefsFormat format) {
+  switch (format) {
+    case RefsFormat::Text:
+      appendText(out, ref);
       break;
     case RefsFormat::Jsonl:
-      out.reserve(refs.size() * 96);
-      for (const Reference& ref : refs) appendJson(out, ref);
+      appendJson(out, ref);
       break;
     case RefsFormat::Csv:
-      out.reserve(30 + refs.size() * 64);
-      out.append("at,kind,target,bytes,insn\n");
-      for (const Reference& ref : refs) appendCsv(out, ref);
+      appendCsv(out, ref);
       break;
   }
+}
+
+std::string formatReferences(const std::vector<Reference>& refs, RefsFormat format) {
+  std::string out(referencesHeader(format));
+  out.reserve(out.size() + refs.size() * (format == RefsFormat::Jsonl ? 96 : 64));
+  for (const Reference& ref : refs) appendReference(out, ref, format);
   return out;
 }
 

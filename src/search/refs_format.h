@@ -22,4 +22,9 @@ std::optional<RefsFormat> refsFormatFromName(std::string_view name);
 // The whole output in UTF-8, every line ended by one LF.
 std::string formatReferences(const std::vector<Reference>& refs, RefsFormat format);
 
+// The same output a piece at a time: the header (empty for jsonl), then one
+// line per reference appended to `out`.
+std::string_view referencesHeader(RefsFormat format);
+void appendReference(std::string& out, const Reference& ref, RefsFormat format);
+
 }  // namespace corvalis

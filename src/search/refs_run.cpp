@@ -47,20 +47,38 @@ std::string referenceCountMessage(std::uint64_t references, std::uint64_t target
   return text;
 }
 
-std::vector<Reference> runReferenceSearch(std::span<const std::uint8_t> image,
-                                          const RefsQuery& query, WindowOps& ops) {
+std::uint64_t runReferenceSearch(std::span<const std::uint8_t> image, const RefsQuery& query,
+                                 WindowOps& ops,
+                                 const std::function<void(const Reference&)>& sink) {
   ops.setProgressMax(kBarMax);
   ops.setProgressPosition(0);
   int shown = 0;
-  std::vector<Reference> refs =
-      findReferences(image, query, [&](std::uint64_t done, std::uint64_t total) {
+  std::uint64_t references = 0;
+  std::uint64_t targets = 0;
+  std::uint32_t lastTarget = 0;
+  forEachReference(
+      image, query,
+      [&](const Reference& ref) {
+        if (references == 0 || ref.target != lastTarget) ++targets;
+        lastTarget = ref.target;
+        ++references;
+        sink(ref);
+      },
+      [&](std::uint64_t done, std::uint64_t total) {
         const int position = total == 0 ? kBarMax : static_cast<int>(done * kBarMax / total);
         if (position - shown >= kBarMax / 100 || (position == kBarMax && shown != kBarMax)) {
           shown = position;
           ops.setProgressPosition(position);
         }
       });
-  ops.showMessage(referenceCountMessage(refs.size(), countTargets(refs)));
+  ops.showMessage(referenceCountMessage(references, targets));
+  return references;
+}
+
+std::vector<Reference> runReferenceSearch(std::span<const std::uint8_t> image,
+                                          const RefsQuery& query, WindowOps& ops) {
+  std::vector<Reference> refs;
+  runReferenceSearch(image, query, ops, [&refs](const Reference& ref) { refs.push_back(ref); });
   return refs;
 }
 

@@ -3,6 +3,10 @@
 // that hit are decoded.
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <utility>
 
 #include "image/big_buffer.h"
 #include "m68k_decoder.h"
@@ -30,6 +34,23 @@ using Hits = BigVector<Hit>;
 // instruction's first four words.
 constexpr std::uint64_t kReach = 8;
 
+// The quick pass's block: 64 even offsets, one bit each.
+constexpr std::uint64_t kBlockWords = 64;
+constexpr std::uint64_t kBlockBytes = 2 * kBlockWords;
+constexpr std::uint64_t kPrefetchAhead = 2048;
+// How far from its first byte a relative reference other than disp32 may
+// lead, with room to spare: a word displacement after up to 14 bytes of
+// instruction, or disp16.
+constexpr std::uint64_t kRelativeReach = 0x10000 + 64;
+
+// The raw tests of the quick pass, one bit each.
+constexpr std::uint32_t kGateAbs32 = 1;
+constexpr std::uint32_t kGateAbs24 = 2;
+constexpr std::uint32_t kGateDisp32 = 4;
+constexpr std::uint32_t kGatePc = 8;
+constexpr std::uint32_t kGateAbsW = 16;
+constexpr std::uint32_t kGateBranch = 32;
+
 class Scanner {
  public:
   Scanner(std::span<const std::uint8_t> image, const RefsQuery& query, const TargetSet& targets)
@@ -50,6 +71,10 @@ class Scanner {
     if (kinds_.has(RefKind::Pc)) instructionMask_ |= 0xF;
     if (kinds_.has(RefKind::AbsW)) instructionMask_ |= 0x3F0;
     if (kinds_.has(RefKind::Branch)) instructionMask_ |= m68k::scan_bits::kBranch;
+    absoluteGates_ = (abs32_ ? kGateAbs32 : 0u) | (abs24_ ? kGateAbs24 : 0u) |
+                     (kinds_.has(RefKind::AbsW) && absoluteShortReachable() ? kGateAbsW : 0u);
+    relativeGates_ =
+        (kinds_.has(RefKind::Pc) ? kGatePc : 0u) | (kinds_.has(RefKind::Branch) ? kGateBranch : 0u);
   }
 
   // Visits the offsets first to last, both inside the image, in order.
@@ -66,6 +91,12 @@ class Scanner {
         visitOdd<false>(p + 1);
       }
     } else {
+      nearRange_ = firstRangeFrom(p >= kRelativeReach ? p - kRelativeReach : 0);
+      disp32Range_ = firstRangeFrom(p);
+      // Whole blocks whose words and every visit's reach lie in the image.
+      for (; p + kBlockBytes - 1 <= last && p + kBlockBytes + kReach <= size_; p += kBlockBytes) {
+        block(p);
+      }
       for (; p <= last && p < fastEnd; p += 2) visitEven<false>(p);
     }
     for (; p <= last; ++p) {
@@ -80,6 +111,123 @@ class Scanner {
   Hits& hits() { return hits_; }
 
  private:
+  // A block of even offsets, all visited: a quick pass over its words marks
+  // the offsets where some reference could lead into the target set, and
+  // only those get the full visit. Relative references reach at most about
+  // 64 KiB from where they are stored; a block with no target that near
+  // skips them. The quick pass is plain arithmetic on whole arrays, which
+  // the compiler turns into vector code.
+  void block(std::uint64_t p0) {
+    // Mapped files come in small pages, where the hardware's prefetch stops.
+    __builtin_prefetch(image_ + std::min(p0 + kPrefetchAhead, size_ - 1));
+    std::uint16_t raw[kBlockWords + 1];
+    std::memcpy(raw, image_ + p0, sizeof raw);
+    std::uint16_t w[kBlockWords + 1];
+    for (std::uint64_t j = 0; j <= kBlockWords; ++j) {
+      w[j] = static_cast<std::uint16_t>(raw[j] << 8 | raw[j] >> 8);  // big-endian words
+    }
+    std::uint32_t value[kBlockWords];
+    for (std::uint64_t j = 0; j < kBlockWords; ++j) {
+      value[j] = std::uint32_t{w[j]} << 16 | w[j + 1];
+    }
+    const bool near = (relativeGates_ != 0 || disp16_) && targetWithin(nearRange_, p0, 0);
+    std::uint32_t gates = absoluteGates_;
+    if (disp32_ && targetWithin(disp32Range_, p0, 1)) gates |= kGateDisp32;
+    if (near) gates |= relativeGates_;
+
+    // One pass per test that counts here, each over the whole block.
+    const auto lo = static_cast<std::uint32_t>(lo_);
+    const auto span = static_cast<std::uint32_t>(span_);
+    const std::uint32_t absLo = lo + base_;
+    std::uint8_t marks[kBlockWords] = {};
+    if ((gates & kGateAbs32) != 0) {
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) {
+        marks[j] |= value[j] >= base_ && value[j] - absLo <= span;
+      }
+    }
+    if ((gates & kGateAbs24) != 0) {
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) {
+        const std::uint32_t low = value[j] & 0xFFFFFF;
+        marks[j] |= (value[j] >> 24) != 0 && low >= base_ && low - absLo <= span;
+      }
+    }
+    if ((gates & kGateDisp32) != 0) {
+      const auto at0 = static_cast<std::uint32_t>(p0);
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) {
+        const auto at = static_cast<std::uint32_t>(at0 + 2 * j);
+        marks[j] |= value[j] <= 0xFFFFFF && (value[j] & 1) == 0 && at + value[j] - lo <= span;
+      }
+    }
+    if ((gates & kGateAbsW) != 0) {
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBeAbsoluteShort(w[j]);
+    }
+    if ((gates & kGatePc) != 0) {
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBePcRelative(w[j]);
+    }
+    if ((gates & kGateBranch) != 0) {
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBeBranch(w[j]);
+    }
+    std::uint64_t visit = packMarks(marks);
+    if (near && disp16_) {
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) {
+        visit |= std::uint64_t{targets_.contains(p0 + 2 * j + w[j])} << j;
+      }
+    }
+    while (visit != 0) {
+      const auto j = static_cast<unsigned>(__builtin_ctzll(visit));
+      visit &= visit - 1;
+      visitEven<false>(p0 + 2 * j);
+    }
+  }
+
+  // One bit per byte of `marks`, byte j to bit j.
+  static std::uint64_t packMarks(const std::uint8_t* marks) {
+    std::uint64_t out = 0;
+    for (unsigned k = 0; k < kBlockWords; k += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, marks + k, sizeof eight);
+      // Bytes of 0 or 1 gathered into the top byte, byte 0 as its lowest bit.
+      out |= ((eight * 0x0102040810204080ull) >> 56) << k;
+    }
+    return out;
+  }
+
+  // Whether a target lies within the reach of a relative reference stored
+  // in the block at p0: reach 0 for those of at most about 64 KiB either
+  // way, reach 1 for disp32 (up to 16 MiB on). Blocks come in order, so
+  // `range`, the first range that may still be near, only moves forward.
+  bool targetWithin(std::size_t& range, std::uint64_t p0, int reach) const {
+    const std::vector<OffsetRange>& ranges = targets_.ranges();
+    const std::uint64_t back = reach == 0 ? std::min(p0, kRelativeReach) : 0;
+    const std::uint64_t from = p0 - back;
+    const std::uint64_t to = p0 + kBlockBytes + (reach == 0 ? 2 * kRelativeReach : 0x1000000);
+    while (range < ranges.size() && ranges[range].last < from) ++range;
+    return range < ranges.size() && ranges[range].first <= to;
+  }
+
+  // The first range whose last offset is at or after `from`.
+  std::size_t firstRangeFrom(std::uint64_t from) const {
+    const std::vector<OffsetRange>& ranges = targets_.ranges();
+    return static_cast<std::size_t>(
+        std::partition_point(ranges.begin(), ranges.end(),
+                             [from](const OffsetRange& r) { return r.last < from; }) -
+        ranges.begin());
+  }
+
+  // Whether some target is an absolute short address: a sign-extended word
+  // at or above base.
+  bool absoluteShortReachable() const {
+    const auto reaches = [this](std::uint64_t a, std::uint64_t z) {  // addresses a to z
+      a = std::max<std::uint64_t>(a, base_);
+      if (a > z) return false;
+      for (const OffsetRange& r : targets_.ranges()) {
+        if (r.first <= z - base_ && r.last >= a - base_) return true;
+      }
+      return false;
+    };
+    return reaches(0, 0x7FFF) || reaches(0xFFFF8000, 0xFFFFFFFF);
+  }
+
   // Longs at any offset: abs32 and abs24.
   void pointers(std::uint64_t p, std::uint32_t value) {
     if (abs32_ && value >= base_) test(value - base_, p, RefKind::Abs32);
@@ -177,6 +325,10 @@ class Scanner {
   bool disp16_;
   bool disp32_;
   unsigned instructionMask_ = 0;
+  std::uint32_t absoluteGates_ = 0;  // the quick tests that count in every block
+  std::uint32_t relativeGates_ = 0;  // and those that count near a target only
+  std::size_t nearRange_ = 0;        // see targetWithin
+  std::size_t disp32Range_ = 0;
   Hits hits_;
 };
 
@@ -193,70 +345,148 @@ std::vector<OffsetRange> searchedRanges(const RefsQuery& query, std::size_t size
   return out;
 }
 
-Reference dataReference(const Hit& hit, std::span<const std::uint8_t> image) {
-  Reference ref;
-  ref.at = hit.at;
-  ref.kind = hit.kind;
-  ref.target = hit.target;
-  ref.length = hit.kind == RefKind::Disp16 ? 2 : 4;
-  std::copy_n(image.begin() + hit.at, ref.length, ref.bytes.begin());
-  return ref;
+// Hits come in order of offset, then kind: a stable sort by target leaves
+// them in the order they are listed. Least significant digit first, 16 bits
+// of the distance from the lowest target a pass, so one or two passes.
+void sortByTarget(Hits& hits) {
+  if (std::is_sorted(hits.begin(), hits.end(),
+                     [](const Hit& a, const Hit& b) { return a.target < b.target; })) {
+    return;
+  }
+  std::uint32_t lowest = ~0u;
+  std::uint32_t highest = 0;
+  for (const Hit& hit : hits) {
+    lowest = std::min(lowest, hit.target);
+    highest = std::max(highest, hit.target);
+  }
+  Hits other(hits.size());
+  std::vector<std::size_t> starts(std::size_t{1} << 16);
+  for (unsigned shift = 0; shift < 32 && ((highest - lowest) >> shift) != 0; shift += 16) {
+    std::fill(starts.begin(), starts.end(), 0);
+    const auto digit = [lowest, shift](const Hit& hit) {
+      return ((hit.target - lowest) >> shift) & 0xFFFF;
+    };
+    for (const Hit& hit : hits) ++starts[digit(hit)];
+    std::size_t sum = 0;
+    for (std::size_t& start : starts) sum += std::exchange(start, sum);
+    for (const Hit& hit : hits) other[starts[digit(hit)]++] = hit;
+    hits.swap(other);
+  }
+}
+
+// `ranges` cut after their first `count` offsets: the part before, or
+// the part after.
+std::vector<OffsetRange> cutRanges(const std::vector<OffsetRange>& ranges, std::uint64_t count,
+                                   bool after) {
+  std::vector<OffsetRange> out;
+  for (const OffsetRange& r : ranges) {
+    const std::uint64_t width = std::uint64_t{r.last} - r.first + 1;
+    if (count >= width) {
+      if (!after) out.push_back(r);
+    } else if (count == 0) {
+      if (after) out.push_back(r);
+    } else {
+      const auto cut = static_cast<std::uint32_t>(r.first + count);
+      out.push_back(after ? OffsetRange{cut, r.last} : OffsetRange{r.first, cut - 1});
+    }
+    count -= std::min(count, width);
+  }
+  return out;
+}
+
+// Scans `ranges` in pieces of 1 MiB, adding each piece's size to `done`.
+void scanRanges(Scanner& scanner, const std::vector<OffsetRange>& ranges,
+                std::atomic<std::uint64_t>& done, const std::function<void()>& afterPiece) {
+  constexpr std::uint64_t kPiece = std::uint64_t{1} << 20;
+  for (const OffsetRange& r : ranges) {
+    for (std::uint64_t first = r.first; first <= r.last; first += kPiece) {
+      const std::uint64_t last = std::min<std::uint64_t>(r.last, first + kPiece - 1);
+      scanner.scan(first, last);
+      done += last - first + 1;
+      if (afterPiece) afterPiece();
+    }
+  }
+}
+
+// The hits in `ranges`, in order of offset, then kind. A large search
+// runs on two threads, each over one half of the offsets; the second
+// half's hits follow the first's, so the result is the same as on one.
+Hits scanAll(std::span<const std::uint8_t> image, const RefsQuery& query, const TargetSet& targets,
+             const std::vector<OffsetRange>& ranges, std::uint64_t total,
+             const RefsProgress& progress) {
+  std::atomic<std::uint64_t> done = 0;
+  const auto report = [&] {
+    if (progress) progress(done.load(), total);
+  };
+  Scanner first(image, query, targets);
+#ifndef __EMSCRIPTEN__
+  constexpr std::uint64_t kWorthASecondThread = std::uint64_t{8} << 20;
+  if (total >= kWorthASecondThread && std::thread::hardware_concurrency() >= 2) {
+    const std::uint64_t half = total / 2 & ~std::uint64_t{kBlockBytes - 1};
+    Scanner second(image, query, targets);
+    std::thread other(
+        [&] { scanRanges(second, cutRanges(ranges, half, true), done, std::function<void()>()); });
+    scanRanges(first, cutRanges(ranges, half, false), done, report);
+    other.join();
+    Hits& hits = first.hits();
+    hits.insert(hits.end(), second.hits().begin(), second.hits().end());
+    return std::move(hits);
+  }
+#endif
+  scanRanges(first, ranges, done, report);
+  return std::move(first.hits());
 }
 
 }  // namespace
 
-std::vector<Reference> findReferences(std::span<const std::uint8_t> image, const RefsQuery& query,
-                                      const RefsProgress& progress) {
+void forEachReference(std::span<const std::uint8_t> image, const RefsQuery& query,
+                      const std::function<void(const Reference&)>& sink,
+                      const RefsProgress& progress) {
   const TargetSet targets(query.targets);
   const std::vector<OffsetRange> ranges = searchedRanges(query, image.size());
   std::uint64_t total = 0;
   for (const OffsetRange& r : ranges) total += std::uint64_t{r.last} - r.first + 1;
 
-  Scanner scanner(image, query, targets);
-  constexpr std::uint64_t kChunk = std::uint64_t{1} << 20;
-  std::uint64_t done = 0;
+  Hits hits;
   if (!targets.empty() && !query.kinds.empty()) {
-    for (const OffsetRange& r : ranges) {
-      for (std::uint64_t first = r.first; first <= r.last; first += kChunk) {
-        const std::uint64_t last = std::min<std::uint64_t>(r.last, first + kChunk - 1);
-        scanner.scan(first, last);
-        done += last - first + 1;
-        if (progress) progress(done, total);
-      }
-    }
+    hits = scanAll(image, query, targets, ranges, total, progress);
   }
   if (progress) progress(total, total);
 
-  // Hits come in order of offset, then kind: a stable sort by target leaves
-  // them in the order they are listed. An instruction with two (xxx).W
-  // operands to one target is listed once.
-  Hits& hits = scanner.hits();
-  std::stable_sort(hits.begin(), hits.end(),
-                   [](const Hit& a, const Hit& b) { return a.target < b.target; });
+  // An instruction with two (xxx).W operands to one target is listed once.
+  sortByTarget(hits);
   hits.erase(std::unique(hits.begin(), hits.end(),
                          [](const Hit& a, const Hit& b) {
                            return a.target == b.target && a.at == b.at && a.kind == b.kind;
                          }),
              hits.end());
 
-  std::vector<Reference> refs;
-  refs.reserve(hits.size());
+  // One Reference, refilled: its text keeps its buffer from line to line.
+  Reference ref;
   m68k::Decoder decoder;
   for (const Hit& hit : hits) {
-    if (hit.kind != RefKind::AbsW && hit.kind != RefKind::Pc && hit.kind != RefKind::Branch) {
-      refs.push_back(dataReference(hit, image));
-      continue;
-    }
-    auto insn = decoder.decode(image.subspan(hit.at), hit.at);
-    if (!insn) continue;
-    Reference& ref = refs.emplace_back();
     ref.at = hit.at;
     ref.kind = hit.kind;
     ref.target = hit.target;
-    ref.length = insn->length;
+    if (hit.kind != RefKind::AbsW && hit.kind != RefKind::Pc && hit.kind != RefKind::Branch) {
+      ref.length = hit.kind == RefKind::Disp16 ? 2 : 4;
+      ref.insn.clear();
+    } else {
+      auto insn = decoder.decode(image.subspan(hit.at), hit.at);
+      if (!insn) continue;
+      ref.length = insn->length;
+      ref.insn = std::move(insn->text);
+    }
     std::copy_n(image.begin() + hit.at, ref.length, ref.bytes.begin());
-    ref.insn = std::move(insn->text);
+    sink(ref);
   }
+}
+
+std::vector<Reference> findReferences(std::span<const std::uint8_t> image, const RefsQuery& query,
+                                      const RefsProgress& progress) {
+  std::vector<Reference> refs;
+  forEachReference(
+      image, query, [&refs](const Reference& ref) { refs.push_back(ref); }, progress);
   return refs;
 }
 

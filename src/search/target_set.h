@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/big_buffer.h"
 #include "refs.h"
 
 namespace corvalis {
@@ -58,8 +59,8 @@ class TargetSet {
   std::uint64_t lo_ = 0;
   std::uint64_t span_ = 0;
   std::uint64_t firstBlock_ = 0;
-  std::vector<std::uint32_t> top_;   // one entry per block from firstBlock_
-  std::vector<std::uint64_t> bits_;  // bitmaps, kWordsPerBlock words each
+  std::vector<std::uint32_t> top_;  // one entry per block from firstBlock_
+  BigVector<std::uint64_t> bits_;   // bitmaps, kWordsPerBlock words each
   struct Slice {
     std::uint32_t begin;
     std::uint32_t end;

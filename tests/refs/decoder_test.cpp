@@ -73,6 +73,25 @@ TEST(OpcodeTable, PcOperandsFollowTheMaskOrBitNumberOfMovemAndStaticBtst) {
   EXPECT_EQ(late, (std::set<unsigned>{0x0800, 0x4C80, 0x4CC0}));  // BTST #n, MOVEM.W/.L
 }
 
+// The scan reads the table only where a raw-bit test holds: a word the
+// tests miss would lose its references without any other sign.
+TEST(OpcodeTable, RawBitTestsHoldForEveryWordTheTableMarks) {
+  namespace sb = corvalis::m68k::scan_bits;
+  const std::uint16_t* table = corvalis::m68k::scanTable();
+  for (unsigned w = 0; w < 0x10000; ++w) {
+    const unsigned bits = table[w];
+    if (sb::pcExt(bits) != 0) {
+      EXPECT_TRUE(corvalis::m68k::mayBePcRelative(w)) << std::hex << w;
+    }
+    if (sb::absWExt(bits, 0) != 0) {
+      EXPECT_TRUE(corvalis::m68k::mayBeAbsoluteShort(w)) << std::hex << w;
+    }
+    if ((bits & sb::kBranch) != 0) {
+      EXPECT_TRUE(corvalis::m68k::mayBeBranch(w)) << std::hex << w;
+    }
+  }
+}
+
 struct DecodeCase {
   std::vector<std::uint8_t> bytes;
   std::uint32_t address;

@@ -8,6 +8,7 @@
 #include <array>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "naive_refs.h"
@@ -164,6 +165,61 @@ TEST(RefsScan, FindsWhatTheNaiveSearchFinds) {
     EXPECT_GE(perKind[static_cast<std::size_t>(k)], 20)
         << corvalis::refKindName(static_cast<RefKind>(k));
   }
+}
+
+// Images large enough that most of the scan lies far from every target,
+// where relative kinds are skipped block by block, and bases that put the
+// (xxx).W addresses in or out of the targets' reach.
+TEST(RefsScan, FarFromTheTargetsFindsWhatTheNaiveSearchFinds) {
+  std::mt19937 rng(7);
+  struct Case {
+    std::uint32_t base;
+    bool lowTargets;  // a few targets that (xxx).W operands reach with base 0
+  };
+  for (const Case c : {Case{0, false}, Case{0, true}, Case{0x100, true}, Case{0xFFFF0000, false}}) {
+    SCOPED_TRACE(c.base);
+    const std::size_t size = std::size_t{3} << 16;
+    const std::vector<std::uint8_t> image = randomImage(rng, size, true);
+    RefsQuery query;
+    query.kinds = RefKinds::all();
+    query.base = c.base;
+    const auto middle = static_cast<std::uint32_t>(size / 2 + rng() % 1000);
+    query.targets = {{middle, middle + 24}, {middle + 200, middle + 201}};
+    if (c.lowTargets) query.targets.push_back({0x180, 0x1A0});
+    if (c.base == 0xFFFF0000) query.targets.push_back({0x8000, 0x8010});
+    const auto found = triples(corvalis::findReferences(image, query));
+    EXPECT_EQ(found, corvalis::testing::naiveReferences(image, query));
+    EXPECT_GE(found.size(), 4u);
+  }
+}
+
+// A large image is scanned in two halves at once; the halves' hits must
+// join into exactly the list that small runs over its parts give.
+TEST(RefsScan, ALargeImageListsWhatRunsOverItsPartsList) {
+  std::mt19937 rng(11);
+  const std::size_t size = std::size_t{16} << 20;
+  const std::vector<std::uint8_t> image = randomImage(rng, size, false);
+  RefsQuery query;
+  query.kinds = RefKinds::all();
+  query.align = 1;
+  const auto middle = static_cast<std::uint32_t>(size / 2);
+  // Every even offset from middle - 0x10000 to middle has a disp16 hit.
+  query.targets = {{middle - 0x10000, middle + 0x10000}, {0x1000, 0x1100}, {0xF00000, 0xF00040}};
+  const auto whole = triples(corvalis::findReferences(image, query));
+
+  std::vector<NaiveRef> parts;
+  constexpr std::uint32_t kPart = 0x300001;  // odd: parts start at odd and even offsets
+  for (std::uint32_t first = 0; first < size; first += kPart) {
+    RefsQuery part = query;
+    part.within = {{first, first + kPart - 1}};
+    const auto found = triples(corvalis::findReferences(image, part));
+    parts.insert(parts.end(), found.begin(), found.end());
+  }
+  std::sort(parts.begin(), parts.end(), [](const NaiveRef& a, const NaiveRef& b) {
+    return std::tie(a.target, a.at, a.kind) < std::tie(b.target, b.at, b.kind);
+  });
+  EXPECT_GT(whole.size(), 1000u);
+  EXPECT_EQ(whole, parts);
 }
 
 TEST(RefsScan, DisplacementKindsListWhatTheDisplacementSearchesList) {
