@@ -375,9 +375,9 @@ void sortByTarget(Hits& hits) {
 }
 
 // `ranges` cut after their first `count` offsets: the part before, or
-// the part after.
-std::vector<OffsetRange> cutRanges(const std::vector<OffsetRange>& ranges, std::uint64_t count,
-                                   bool after) {
+// the part after. Unused where the scan has one thread (WebAssembly).
+[[maybe_unused]] std::vector<OffsetRange> cutRanges(const std::vector<OffsetRange>& ranges,
+                                                    std::uint64_t count, bool after) {
   std::vector<OffsetRange> out;
   for (const OffsetRange& r : ranges) {
     const std::uint64_t width = std::uint64_t{r.last} - r.first + 1;
