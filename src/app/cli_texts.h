@@ -25,4 +25,41 @@ inline constexpr std::string_view kSaveHelp =
 inline constexpr std::string_view kListNotPrinted = "Не удалось вывести список указателей";
 inline constexpr std::string_view kUnknownSearch = "Неизвестный поиск «{}»";
 
+// corvalis-find refs.
+inline constexpr std::string_view kRefsDescription =
+    "Lists every stored reference to the TARGETs in a Motorola 68000 image: absolute pointers,\n"
+    "PC-relative operands, branches and self-relative displacements, sorted by target.\n"
+    "Exit code: 0 with references, 1 with none, 2 when the run was refused or failed.";
+inline constexpr std::string_view kRefsProgramName = "corvalis-find refs";
+inline constexpr std::string_view kRefsTargetHelp =
+    "A file offset (1F3A0) or an inclusive range (1F000-1FFFF), hexadecimal";
+inline constexpr std::string_view kRefsTargetsFileHelp =
+    "Read more targets from this file (- for stdin), one a line; # starts a comment";
+inline constexpr std::string_view kRefsKindsHelp =
+    "Kinds, comma-separated: abs32, abs24, absw, pc, branch, disp16, disp32 "
+    "(default: all but abs24)";
+inline constexpr std::string_view kRefsBaseHelp =
+    "68000 address of the file's first byte, hexadecimal; for abs32, abs24, absw";
+inline constexpr std::string_view kRefsWithinHelp =
+    "Search only these offsets: ranges as for targets, comma-separated";
+inline constexpr std::string_view kRefsAlignHelp =
+    "2: data at even offsets only; 1: at odd ones too";
+inline constexpr std::string_view kRefsFormatHelp = "text, jsonl or csv";
+inline constexpr std::string_view kRefsSaveHelp =
+    "Also write the output to this file (UTF-8, LF line ends)";
+
+inline constexpr std::string_view kCannotReadTargets = "Не удалось прочитать файл целей «{}»: {}";
+inline constexpr std::string_view kBadTargetsFile = "Файл целей «{}», {}";
+inline constexpr std::string_view kUnknownFormat =
+    "Неверный формат «{}»: допустимы text, jsonl, csv";
+inline constexpr std::string_view kReferencesNotPrinted = "Не удалось вывести список ссылок";
+// Written from a signal handler when the mapped image shrinks under the
+// scan, so it is one fixed line.
+inline constexpr std::string_view kImageChangedDuringRun =
+    "Файл образа изменился или стал нечитаемым во время поиска: поиск прерван\n";
+inline constexpr std::string_view kNoImageFile = "Не указан файл образа";
+inline constexpr std::string_view kExtraArguments = "Лишние аргументы: {}";
+inline constexpr std::string_view kOptionWithoutValue = "У параметра нет значения: {}";
+inline constexpr std::string_view kBadArguments = "Неверные аргументы: {}";
+
 }  // namespace corvalis::cli_texts

@@ -1,20 +1,24 @@
 #include "refs_command.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <iterator>
-#include <new>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "cli_texts.h"
 #include "cli_window_ops.h"
 #include "image/mapped_file.h"
 #include "image/saved_list.h"
+#include "image/system_reasons.h"
+#include "image/texts.h"
 #include "image/user_error.h"
 #include "search/refs.h"
 #include "search/refs_format.h"
@@ -57,11 +61,7 @@ std::string readTargetsFile(const std::string& name) {
   }
   std::FILE* file = std::fopen(name.c_str(), "rb");
   const auto refuse = [&](int error) {
-    const char* reason = error == ENOENT   ? "файл не найден"
-                         : error == EACCES ? "нет прав на чтение"
-                         : error == EISDIR ? "это папка, а не файл"
-                                           : std::strerror(error);
-    throw Refusal{"Не удалось прочитать файл целей «" + name + "»: " + reason};
+    throw Refusal{texts::fill(cli_texts::kCannotReadTargets, {name, readFailureReason(error)})};
   };
   if (file == nullptr) refuse(errno);
   std::string text;
@@ -80,7 +80,7 @@ RefsQuery queryFrom(const Arguments& args) {
   if (args.targetsFile) {
     auto parsed = parseOffsetList(readTargetsFile(*args.targetsFile));
     if (auto* error = std::get_if<std::string>(&parsed)) {
-      throw Refusal{"Файл целей «" + *args.targetsFile + "», " + *error};
+      throw Refusal{texts::fill(cli_texts::kBadTargetsFile, {*args.targetsFile, *error})};
     }
     const auto& listed = std::get<std::vector<OffsetRange>>(parsed);
     options.targets.insert(options.targets.end(), listed.begin(), listed.end());
@@ -97,11 +97,38 @@ RefsQuery queryFrom(const Arguments& args) {
 // CLI11's complaints, in the program's language.
 std::string argumentError(const CLI::ParseError& error) {
   const std::string what = error.what();
-  if (error.get_name() == "RequiredError") return "Не указан файл образа";
-  if (error.get_name() == "ExtrasError") return "Лишние аргументы: " + what;
-  if (error.get_name() == "ArgumentMismatch") return "У параметра нет значения: " + what;
-  return "Неверные аргументы: " + what;
+  if (error.get_name() == "RequiredError") return std::string(cli_texts::kNoImageFile);
+  if (error.get_name() == "ExtrasError") return texts::fill(cli_texts::kExtraArguments, {what});
+  if (error.get_name() == "ArgumentMismatch") {
+    return texts::fill(cli_texts::kOptionWithoutValue, {what});
+  }
+  return texts::fill(cli_texts::kBadArguments, {what});
 }
+
+// The image is mapped, not copied: should another program cut the file short
+// (or the disk fail) during the scan, reading the lost pages raises SIGBUS.
+// Nothing has been saved by then, so the run ends with one clear line.
+extern "C" void imageLostDuringRun(int /*signal*/) {
+  const std::string_view line = cli_texts::kImageChangedDuringRun;
+  [[maybe_unused]] const auto written = ::write(2, line.data(), line.size());
+  ::_exit(2);
+}
+
+class ImageLossGuard {
+ public:
+  ImageLossGuard() {
+    struct sigaction action {};
+    action.sa_handler = imageLostDuringRun;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, &previous_);
+  }
+  ImageLossGuard(const ImageLossGuard&) = delete;
+  ImageLossGuard& operator=(const ImageLossGuard&) = delete;
+  ~ImageLossGuard() { ::sigaction(SIGBUS, &previous_, nullptr); }
+
+ private:
+  struct sigaction previous_ {};
+};
 
 int run(const Arguments& args) {
   CliWindowOps ops("", "", "", stderr);
@@ -109,11 +136,12 @@ int run(const Arguments& args) {
     const RefsQuery query = queryFrom(args);
     const auto format = refsFormatFromName(args.format);
     if (!format) {
-      throw Refusal{"Неверный формат «" + args.format + "»: допустимы text, jsonl, csv"};
+      throw Refusal{texts::fill(cli_texts::kUnknownFormat, {args.format})};
     }
     auto loaded = mapImageFile(args.file);
     if (auto* error = std::get_if<std::string>(&loaded)) throw Refusal{*error};
     const MappedImage& image = std::get<MappedImage>(loaded);
+    const ImageLossGuard guard;
 
     // Lines go out a piece at a time, so the output never sits in memory
     // whole; it does for --save, which writes the file in one go.
@@ -135,17 +163,15 @@ int run(const Arguments& args) {
         });
     flush();
     if (failed || std::fflush(stdout) != 0) {
-      ops.printLine("Не удалось вывести список ссылок");
+      ops.printLine(cli_texts::kReferencesNotPrinted);
       return kRefusedOrFailed;
     }
     if (args.save) writeFileAtomically(*args.save, saved);
     return found == 0 ? kNothingFound : kFound;
   } catch (const Refusal& refusal) {
     ops.printLine(refusal.message);
-  } catch (const UserError& error) {
-    ops.printLine(errorBoxText(error.what()));
-  } catch (const std::bad_alloc&) {
-    ops.printLine(errorBoxText("Не хватает памяти"));
+  } catch (...) {
+    ops.printLine(userMessageForCurrentException());
   }
   return kRefusedOrFailed;
 }
@@ -154,28 +180,17 @@ int run(const Arguments& args) {
 
 int runRefsCommand(int argc, char** argv) {
   Arguments args;
-  CLI::App app{
-      "Lists every stored reference to the TARGETs in a Motorola 68000 image: absolute pointers,\n"
-      "PC-relative operands, branches and self-relative displacements, sorted by target.\n"
-      "Exit code: 0 with references, 1 with none, 2 when the run was refused or failed.",
-      "corvalis-find refs"};
-  app.add_option("FILE", args.file, "The image to search (read only, never written)")->required();
-  app.add_option("TARGET", args.targets,
-                 "A file offset (1F3A0) or an inclusive range (1F000-1FFFF), hexadecimal");
-  app.add_option("--targets", args.targetsFile,
-                 "Read more targets from this file (- for stdin), one a line; # starts a comment");
-  app.add_option("--kinds", args.kinds,
-                 "Kinds, comma-separated: abs32, abs24, absw, pc, branch, disp16, disp32 "
-                 "(default: all but abs24)");
-  app.add_option("--base", args.base,
-                 "68000 address of the file's first byte, hexadecimal; for abs32, abs24, absw")
-      ->capture_default_str();
-  app.add_option("--within", args.within,
-                 "Search only these offsets: ranges as for targets, comma-separated");
-  app.add_option("--align", args.align, "2: data at even offsets only; 1: at odd ones too")
-      ->capture_default_str();
-  app.add_option("--format", args.format, "text, jsonl or csv")->capture_default_str();
-  app.add_option("--save", args.save, "Also write the output to this file (UTF-8, LF line ends)");
+  const auto text = [](std::string_view view) { return std::string(view); };
+  CLI::App app{text(cli_texts::kRefsDescription), text(cli_texts::kRefsProgramName)};
+  app.add_option("FILE", args.file, text(cli_texts::kFileHelp))->required();
+  app.add_option("TARGET", args.targets, text(cli_texts::kRefsTargetHelp));
+  app.add_option("--targets", args.targetsFile, text(cli_texts::kRefsTargetsFileHelp));
+  app.add_option("--kinds", args.kinds, text(cli_texts::kRefsKindsHelp));
+  app.add_option("--base", args.base, text(cli_texts::kRefsBaseHelp))->capture_default_str();
+  app.add_option("--within", args.within, text(cli_texts::kRefsWithinHelp));
+  app.add_option("--align", args.align, text(cli_texts::kRefsAlignHelp))->capture_default_str();
+  app.add_option("--format", args.format, text(cli_texts::kRefsFormatHelp))->capture_default_str();
+  app.add_option("--save", args.save, text(cli_texts::kRefsSaveHelp));
 
   try {
     app.parse(argc, argv);

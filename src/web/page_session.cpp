@@ -57,10 +57,8 @@ emscripten::val PageSession::run(const std::string& search, const std::string& a
     const RunOutcome done = runSearch(*kind, state_, ops_);
     outcome.set("completed", done.completed);
     outcome.set("matches", done.matches);
-  } catch (const UserError& error) {
-    page_.call<void>("showError", errorBoxText(error.what()));
-  } catch (const std::bad_alloc&) {
-    page_.call<void>("showError", errorBoxText("Не хватает памяти"));
+  } catch (...) {
+    page_.call<void>("showError", userMessageForCurrentException());
   }
   return outcome;
 }
@@ -85,8 +83,8 @@ emscripten::val PageSession::lineStartsView() {
 emscripten::val PageSession::savedList() const {
   try {
     return bytesFor(savedListBytes(ops_.list()));
-  } catch (const std::bad_alloc&) {
-    page_.call<void>("showError", errorBoxText("Не хватает памяти"));
+  } catch (...) {
+    page_.call<void>("showError", userMessageForCurrentException());
     return emscripten::val::null();
   }
 }
@@ -128,9 +126,9 @@ emscripten::val PageSession::refs(const std::string& targets, const std::string&
     outcome.set("matches", static_cast<double>(found.size()));
     table_.reset(std::move(found));
     outcome.set("completed", true);
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     table_.reset({});
-    page_.call<void>("showError", errorBoxText("Не хватает памяти"));
+    page_.call<void>("showError", userMessageForCurrentException());
   }
   return outcome;
 }
@@ -140,8 +138,8 @@ std::string PageSession::refsView(int column, bool descending, const std::string
   try {
     return table_.setView(static_cast<RefsTable::Column>(std::clamp(column, 0, 4)), descending,
                           kindsFrom(kinds), targets);
-  } catch (const std::bad_alloc&) {
-    return errorBoxText("Не хватает памяти");
+  } catch (...) {
+    return userMessageForCurrentException();
   }
 }
 
@@ -161,8 +159,8 @@ emscripten::val PageSession::refsExport(const std::string& format) const {
   if (!chosen) return emscripten::val::null();
   try {
     return bytesFor(table_.exported(*chosen));
-  } catch (const std::bad_alloc&) {
-    page_.call<void>("showError", errorBoxText("Не хватает памяти"));
+  } catch (...) {
+    page_.call<void>("showError", userMessageForCurrentException());
     return emscripten::val::null();
   }
 }
