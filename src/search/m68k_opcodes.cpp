@@ -196,9 +196,8 @@ void line4(unsigned w, Layout& l) {
     case 1:  // CLR (size 3: MOVE from CCR, 68010 on)
     case 2:  // NEG, MOVE to CCR
     case 3:  // NOT, MOVE to SR
-      if (size != 3) {
-        l.operand(mode, reg, kDataAlterable, 0);
-      } else if (((w >> 9) & 7) == 0) {
+      // Size 3 is MOVE from SR for NEGX, with NEGX's operands.
+      if (size != 3 || ((w >> 9) & 7) == 0) {
         l.operand(mode, reg, kDataAlterable, 0);
       } else if (((w >> 9) & 7) == 1) {
         l.invalid();

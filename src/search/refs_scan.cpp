@@ -176,7 +176,7 @@ class Scanner {
     while (visit != 0) {
       const auto j = static_cast<unsigned>(__builtin_ctzll(visit));
       visit &= visit - 1;
-      visitEven<false>(p0 + 2 * j);
+      visitEven<false>(p0 + 2 * std::uint64_t{j});
     }
   }
 
@@ -289,7 +289,7 @@ class Scanner {
       const std::uint32_t d8 = w & 0xFF;
       std::int64_t disp = 0;
       if ((w >> 12) == 6 && d8 != 0) {
-        disp = static_cast<std::int8_t>(d8);
+        disp = static_cast<std::int64_t>(d8 ^ 0x80) - 0x80;  // the byte, sign-extended
       } else if (have(4)) {
         disp = static_cast<std::int16_t>(word16(at + 2));
       } else {
