@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test: an optimised
-# build, then a build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# build, then a build under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the web page in headless Chromium against the built corvalis-find.
 # clang-tidy checks the sources against .clang-tidy with the optimised
 # build's compile commands.
 set -euo pipefail
@@ -20,3 +21,4 @@ for preset in release asan; do
   fi
   ctest --preset "$preset" -j 2
 done
+bash scripts/web.sh test
