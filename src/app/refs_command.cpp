@@ -20,9 +20,9 @@
 #include "image/system_reasons.h"
 #include "image/texts.h"
 #include "image/user_error.h"
-#include "search/refs.h"
-#include "search/refs_format.h"
-#include "search/refs_options.h"
+#include "refs/refs.h"
+#include "refs/refs_format.h"
+#include "refs/refs_options.h"
 
 namespace corvalis {
 

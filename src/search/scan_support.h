@@ -4,21 +4,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "image/big_endian.h"
 #include "scans.h"
 
 // Helpers shared by the scans; not part of the search layer's interface.
 namespace corvalis::scan_support {
 
-inline std::uint32_t word16(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) << 8 | p[1];
-}
-
-// The four bytes at p as one big-endian number.
-inline std::uint32_t long32(const std::uint8_t* p) {
-  std::uint32_t value;
-  std::memcpy(&value, p, sizeof value);
-  return __builtin_bswap32(value);
-}
+using corvalis::long32;
+using corvalis::word16;
 
 // The stored values of the relative searches: a big-endian word, or a long
 // whose first byte is 00. `read` fails on a long that is not of that form.

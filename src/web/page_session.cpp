@@ -8,8 +8,8 @@
 #include "image/saved_list.h"
 #include "image/texts.h"
 #include "image/user_error.h"
-#include "search/refs_format.h"
-#include "search/refs_options.h"
+#include "refs/refs_format.h"
+#include "refs/refs_options.h"
 #include "search/searches.h"
 
 namespace corvalis::web {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "search/refs.h"
-#include "search/refs_format.h"
+#include "refs/refs.h"
+#include "refs/refs_format.h"
 
 namespace corvalis::web {
 

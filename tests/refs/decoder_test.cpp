@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "search/m68k_decoder.h"
-#include "search/m68k_opcodes.h"
+#include "m68k/decoder.h"
+#include "m68k/opcodes.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <tuple>
 #include <vector>
 
+#include "m68k/opcodes.h"
 #include "naive_refs.h"
-#include "search/m68k_opcodes.h"
-#include "search/refs.h"
+#include "refs/refs.h"
 #include "search/scans.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "search/refs.h"
+#include "refs/refs.h"
 
 namespace {
 

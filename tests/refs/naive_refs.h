@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "search/refs.h"
+#include "refs/refs.h"
 
 namespace corvalis::testing {
 

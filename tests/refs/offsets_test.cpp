@@ -7,8 +7,8 @@
 #include <string>
 #include <variant>
 
-#include "search/refs.h"
-#include "search/target_set.h"
+#include "refs/refs.h"
+#include "refs/target_set.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "m68k_opcodes.h"
+#include "opcodes.h"
 
 #include <memory>
 

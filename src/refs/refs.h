@@ -87,6 +87,14 @@ struct RefsQuery {
   int align = 2;
 };
 
+// Where a reference stands, by the analysis that tells code from data.
+enum class RefWhere : std::uint8_t {
+  Code,    // an operand, displacement or branch of an instruction reached as code
+  Table,   // an entry of a table the analysis recognised
+  Data,    // anything else outside reached code
+  Inside,  // inside reached code but no operand of its instruction
+};
+
 // One reference found.
 struct Reference {
   std::uint32_t at = 0;  // offset of the instruction or of the stored value
@@ -95,6 +103,8 @@ struct Reference {
   std::uint8_t length = 0;               // bytes used of `bytes`
   std::array<std::uint8_t, 10> bytes{};  // the instruction's bytes, or the stored value's
   std::string insn;  // Motorola syntax for the instruction kinds (absw, pc, branch); else empty
+  RefWhere where = RefWhere::Data;
+  bool sure = false;  // certain by the analysis (or by an executable's relocation table)
 
   std::span<const std::uint8_t> byteSpan() const { return {bytes.data(), length}; }
   bool isInstruction() const { return !insn.empty(); }

@@ -1,4 +1,4 @@
-#include "m68k_decoder.h"
+#include "decoder.h"
 
 #include <capstone/capstone.h>
 
@@ -6,15 +6,12 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "m68k_opcodes.h"
+#include "image/big_endian.h"
+#include "opcodes.h"
 
 namespace corvalis::m68k {
 
 namespace {
-
-std::uint32_t word16(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) << 8 | p[1];
-}
 
 std::string hexAddress(std::uint32_t value) {
   char text[16];

@@ -9,18 +9,15 @@
 #include <utility>
 
 #include "image/big_buffer.h"
-#include "m68k_decoder.h"
-#include "m68k_opcodes.h"
+#include "image/big_endian.h"
+#include "m68k/decoder.h"
+#include "m68k/opcodes.h"
 #include "refs.h"
-#include "scan_support.h"
 #include "target_set.h"
 
 namespace corvalis {
 
 namespace {
-
-using scan_support::long32;
-using scan_support::word16;
 
 struct Hit {
   std::uint32_t target;
