@@ -13,6 +13,7 @@ EMSCRIPTEN_BINDINGS(corvalis) {
       .function("listView", &PageSession::listView)
       .function("lineStartsView", &PageSession::lineStartsView)
       .function("listVersion", &PageSession::listVersion)
+      .function("restoreList", &PageSession::restoreList)
       .function("savedList", &PageSession::savedList)
       .function("refs", &PageSession::refs)
       .function("refsView", &PageSession::refsView)

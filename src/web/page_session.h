@@ -36,6 +36,9 @@ class PageSession {
   // valid as long as listView()'s.
   emscripten::val lineStartsView();
   unsigned listVersion() const { return ops_.listVersion(); }
+  // Puts back the list a worker that was stopped had shown, so saving it
+  // from a fresh worker writes what the page shows.
+  void restoreList(const std::string& text) { ops_.setResultList(text); }
 
   // Button3: the bytes of "Point.txt".
   emscripten::val savedList() const;

@@ -19,6 +19,10 @@ class ListView {
     this.selFrom = -1;  // selected lines selFrom..selTo, none when -1
     this.selTo = -1;
     this.pool = [];
+    // Each list names its own active row, so a screen reader in one list
+    // never hears the other's.
+    this.activeId = element.id + '-active';
+    this.onCopied = null;  // told how many lines a copy took
     element.addEventListener('scroll', () => this.render());
     new ResizeObserver(() => this.render()).observe(element);
     element.addEventListener('keydown', (e) => this.onKey(e));
@@ -58,6 +62,11 @@ class ListView {
   selectedText() {
     if (this.selFrom < 0) return this.text(0, this.count - 1);
     return this.text(this.selFrom, this.selTo);
+  }
+
+  // How many lines selectedText() holds.
+  selectedCount() {
+    return this.selFrom < 0 ? this.count : this.selTo - this.selFrom + 1;
   }
 
   visibleLines() {
@@ -121,11 +130,11 @@ class ListView {
       row.setAttribute('aria-setsize', this.count);
       row.setAttribute('aria-selected', this.selFrom >= 0 && i >= this.selFrom && i <= this.selTo);
       row.classList.toggle('active', i === this.active);
-      if (i === this.active) row.id = 'list-active';
+      if (i === this.active) row.id = this.activeId;
       else row.removeAttribute('id');
     }
     if (this.active >= first && this.active < first + n) {
-      this.element.setAttribute('aria-activedescendant', 'list-active');
+      this.element.setAttribute('aria-activedescendant', this.activeId);
     } else {
       this.element.removeAttribute('aria-activedescendant');
     }
@@ -165,14 +174,19 @@ class ListView {
     e.preventDefault();
   }
 
+  // The list selects lines itself: the browser's own text selection would
+  // stay painted on rows that scrolling fills with other lines.
   onMouse(e) {
     const row = e.target.closest('.list-row');
     if (!row) return;
+    e.preventDefault();
+    this.element.focus({preventScroll: true});
     this.moveTo(Number(row.dataset.line), e.shiftKey);
   }
 
   onCopy(e) {
     e.clipboardData.setData('text/plain', this.selectedText());
     e.preventDefault();
+    if (this.onCopied) this.onCopied(this.selectedCount());
   }
 }

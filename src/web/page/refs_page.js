@@ -1,6 +1,6 @@
 // The references search: its fields, and a table of what it found that the
 // engine sorts and filters in the worker while the page draws the rows on
-// screen.
+// screen. Only a run of this search changes the table.
 
 // A list view whose lines are tab-separated cells, laid out as a table.
 class RefsTableView extends ListView {
@@ -19,15 +19,18 @@ class RefsTableView extends ListView {
       row.children[k].textContent = cells[k];
       row.children[k].title = cells[k].length > 24 ? cells[k] : '';
     }
-    // Read out as its cells, not as one run of characters.
-    row.setAttribute('aria-label', cells.filter((cell) => cell !== '').join(', '));
   }
 }
 
 const refsTable = new RefsTableView($('refs-table'));
+refsTable.onCopied = (lines) => say(`Скопировано строк: ${lines}`);
 const refsColumns = ['at', 'kind', 'target', 'bytes', 'insn'];
 const refsView = {column: 2, descending: false};
-let refsRunning = false;
+const refsExports = [$('refs-jsonl'), $('refs-csv')];
+// The request of the run whose references the table holds, which a fresh
+// worker repeats to hold them too; null when the table holds none.
+let refsShown = null;
+let refsAsked = null;  // the request of the run under way
 
 const checkedKinds = (name) => [...document.querySelectorAll(`input[name="${name}"]:checked`)]
     .map((box) => box.value).join(',');
@@ -36,6 +39,8 @@ function currentRefsView() {
   return {...refsView, kinds: checkedKinds('refs-show'), targets: $('refs-filter').value};
 }
 
+// A completed run may find nothing: its exports are then the command
+// line's for no references (the CSV header), so they stay enabled.
 function showRefsTable(m) {
   refsTable.setBytes(m.bytes, m.starts);
   // The order on screen, which a click on a heading changes a moment later.
@@ -44,56 +49,68 @@ function showRefsTable(m) {
   $('refs-filter').removeAttribute('aria-invalid');
   $('refs-filter-error').textContent = '';
   $('refs-count').textContent = m.total > 0 ? `Показано ${m.shown} из ${m.total}` : '';
-  for (const button of [$('refs-jsonl'), $('refs-csv')]) button.disabled = m.total === 0;
+  refsTable.total = m.total;
 }
 
 function clearRefsTable() {
   refsTable.setBytes(new Uint8Array(0), new Uint32Array([0]));
+  refsTable.total = 0;
+  refsShown = null;
   $('refs-count').textContent = '';
-  for (const button of [$('refs-jsonl'), $('refs-csv')]) button.disabled = true;
+  for (const button of refsExports) button.disabled = true;
 }
 
-function onRefsMessage(m) {
-  switch (m.type) {
-    case 'refsTable':
-      refsRunning = false;  // a run sends its table, even an empty one, as it ends
-      showRefsTable(m);
-      break;
-    case 'refsFilterError':
-      $('refs-filter').setAttribute('aria-invalid', 'true');
-      $('refs-filter-error').textContent = m.text;
-      break;
-    case 'exported': {
-      setBusy(false);
-      if (m.bytes) download(m.bytes, `refs.${m.format}`);
-      break;
+Object.assign(workerMessages, {
+  refsTable: (m) => {
+    showRefsTable(m);
+    if (m.run) {  // a run's table, even an empty one, comes as it ends
+      refsShown = m.run.completed ? refsAsked : null;
+      for (const button of refsExports) button.disabled = !m.run.completed;
     }
-  }
-}
+  },
+  refsFilterError: (m) => {
+    $('refs-filter').setAttribute('aria-invalid', 'true');
+    $('refs-filter-error').textContent = m.text;
+  },
+  // A fresh worker found again what the table shows, or the file has
+  // changed since and the table no longer stands for it.
+  refsRestored: (m) => {
+    if (m.total === refsTable.total) return;
+    clearRefsTable();
+    showMessage('Ссылки прежнего поиска не удалось восстановить: файл изменился', true);
+  },
+  // The rows the table keeps, as corvalis-find refs writes them, or nothing.
+  exported: (m) => {
+    setBusy(false);
+    if (!m.bytes) return;  // the engine has said why
+    if (m.rows !== refsTable.count) {
+      showMessage('Ссылки в рабочем потоке не совпадают с показанными: файл не сохранён', true);
+      return;
+    }
+    download(m.bytes, `refs.${m.format}`);
+  },
+});
+
+restorers.push((w) => {
+  if (refsShown) w.postMessage({type: 'refsRestore', request: refsShown, view: currentRefsView()});
+});
 
 // ---- the search.
 $('refs-form').addEventListener('submit', (e) => {
   e.preventDefault();
-  if (busy || !worker) return;
-  setBusy(true);
-  refsRunning = true;
-  $('status').textContent = 'Идёт поиск…';
-  worker.postMessage({
+  const request = {
     type: 'refs',
-    targets: $('refs-targets').value,
+    targets: refsTargetsText(),
     kinds: checkedKinds('refs-kind'),
     base: $('refs-base').value,
     within: $('refs-within').value,
     align: document.querySelector('input[name="refs-align"]:checked').value,
-    view: currentRefsView(),
-  });
+  };
+  if (startRun($('refs-run'), {...request, view: currentRefsView()}, 'Идёт поиск…')) {
+    refsAsked = request;
+  }
 });
-lockedWhileBusy.push($('refs-run'), $('refs-jsonl'), $('refs-csv'));
-
-// Cancelling ends the worker, and the references it had found with it.
-$('cancel').addEventListener('click', () => {
-  if (refsRunning) clearRefsTable();
-});
+lockedWhileBusy.push($('refs-run'), ...refsExports);
 
 // ---- sorting and filtering: asked of the worker, which sends the rows.
 function askView() {
@@ -137,14 +154,13 @@ $('refs-filter').addEventListener('keydown', (e) => {
   askView();
 });
 
-// ---- export: the rows the filters keep, as corvalis-find refs writes them.
-for (const [id, format] of [['refs-jsonl', 'jsonl'], ['refs-csv', 'csv']]) {
-  $(id).addEventListener('click', () => {
-    if (busy || !worker || $(id).disabled) return;
-    setBusy(true);
-    worker.postMessage({type: 'refsExport', format});
+// ---- export and copy: the rows the filters keep.
+for (const [button, format] of [[refsExports[0], 'jsonl'], [refsExports[1], 'csv']]) {
+  button.addEventListener('click', () => {
+    if (!button.disabled) startRun(button, {type: 'refsExport', format}, '');
   });
 }
+$('refs-copy').addEventListener('click', () => copyFrom(refsTable));
 
 showSort();
 clearRefsTable();

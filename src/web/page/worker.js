@@ -1,22 +1,40 @@
 // The worker: the engine runs here, so the page keeps answering while a
-// search scans. The chosen File is mounted read-only and read afresh by
-// every run, as the window reads the image from disk at every search.
+// search scans. The chosen File is read once and kept (up to a limit);
+// larger ones are read from the File at every run.
 let engine = null;
 let session = null;
 let mounted = false;
+let keepLimit = 256 * 1024 * 1024;
+let muted = false;  // while a fresh worker repeats a run the page already shows
 
 const post = (message, transfer) => self.postMessage(message, transfer || []);
+const heard = (message) => {
+  if (!muted) post(message);
+};
 
 // The window operations the engine calls, as messages to the page.
 const page = {
   fileCaption: (text) => post({type: 'caption', text}),
   depthText: (text) => post({type: 'depth', text}),
   reachText: (text) => post({type: 'reach', text}),
-  progressMax: (max) => post({type: 'progressMax', max}),
-  progressPosition: (position) => post({type: 'progress', position}),
-  showMessage: (text) => post({type: 'message', text}),
-  showError: (text) => post({type: 'error', text}),
+  progressMax: (max) => heard({type: 'progressMax', max}),
+  progressPosition: (position) => heard({type: 'progress', position}),
+  showMessage: (text) => heard({type: 'message', text}),
+  showError: (text) => heard({type: 'error', text}),
 };
+
+// The bar while a file is read: at most about a hundred steps.
+function readingReporter(total) {
+  let shown = -1;
+  return (done) => {
+    const step = Math.floor((done / Math.max(1, total)) * 100);
+    if (step === shown || muted) return;
+    shown = step;
+    post({type: 'reading', done, total});
+  };
+}
+// file_reads.js calls it as it streams a file too large to keep.
+self.onImageRead = null;
 
 // A list of millions of lines is tens of MiB, and fresh memory is slow to
 // touch: the page hands back the buffer of the list it replaced, and the
@@ -41,22 +59,38 @@ function postList() {
 
 // The references table as the page's view asks for it: sorted and
 // filtered by the engine, sent as lines of tab-separated cells.
-function postRefsTable(view) {
+function postRefsTable(view, run) {
   const error = session.refsView(view.column, view.descending, view.kinds, view.targets);
   if (error) {
     post({type: 'refsFilterError', text: error});
-    return;
+    if (!run) return;
   }
   const bytes = session.refsTextView().slice();
   const starts = session.refsStartsView().slice();
   post({type: 'refsTable', view, bytes, starts, shown: session.refsShown(),
-        total: session.refsTotal()}, [bytes.buffer, starts.buffer]);
+        total: session.refsTotal(), run}, [bytes.buffer, starts.buffer]);
 }
 
-// Files up to this size are read once when chosen and kept (see
-// file_reads.js); larger ones are read from the File at every run, so the
-// worker does not hold two copies of a huge image.
-const kKeptCopyLimit = 256 * 1024 * 1024;
+// The copy of the file kept, and the File it was read from: a File chosen
+// again with the same name, size and modification time is the same file,
+// and is not read again.
+let kept = null;  // {name, size, lastModified, bytes}
+let reads = 0;
+
+async function readWhole(file) {
+  const bytes = new Uint8Array(file.size);
+  const report = readingReporter(file.size);
+  const kPiece = 16 * 1024 * 1024;
+  for (let at = 0; at < file.size; at += kPiece) {
+    bytes.set(new Uint8Array(await file.slice(at, at + kPiece).arrayBuffer()), at);
+    report(Math.min(file.size, at + kPiece));
+  }
+  post({type: 'fileRead', count: ++reads});
+  return bytes;
+}
+
+const sameFile = (a, b) => a && a.name === b.name && a.size === b.size &&
+                           a.lastModified === b.lastModified;
 
 async function mount(file, directory) {
   const FS = engine.FS;
@@ -67,22 +101,32 @@ async function mount(file, directory) {
     FS.mount(FS.filesystems.MEMFS, {}, '/image');
     FS.mkdir('/image/' + file.name);
   } else {
-    let copy = null;
-    if (file.size <= kKeptCopyLimit) {
+    if (file.size > keepLimit) {
+      kept = null;
+    } else if (!sameFile(kept, file)) {
+      kept = null;
       try {
-        copy = new Uint8Array(await file.arrayBuffer());
+        kept = {name: file.name, size: file.size, lastModified: file.lastModified,
+                bytes: await readWhole(file)};
       } catch {
         // Unreadable now: each run then tries the File itself and says so.
       }
     }
     FS.mount(FS.filesystems.WORKERFS, {files: [file]}, '/image');
-    if (copy) FS.lookupPath('/image/' + file.name).node.copy = copy;
+    const node = FS.lookupPath('/image/' + file.name).node;
+    if (kept) node.copy = kept.bytes;
+    else self.onImageRead = readingReporter(file.size);
   }
   mounted = true;
 }
 
+function runRefs(m) {
+  return session.refs(m.targets, m.kinds, m.base, m.within, m.align);
+}
+
 const handlers = {
   async init(m) {
+    keepLimit = m.keepLimit;
     engine = await CorvalisEngine({
       instantiateWasm(imports, receive) {
         WebAssembly.instantiate(m.module, imports).then((instance) => receive(instance));
@@ -92,9 +136,12 @@ const handlers = {
     engine.FS.mkdir('/image');
     engine.FS.chdir('/image');  // so the file's caption is its bare name
     session = new engine.PageSession(page);
-    post({type: 'ready'});
+  },
+  settle() {
+    post({type: 'settled'});
   },
   async file(m) {
+    self.onImageRead = null;
     await mount(m.file, m.directory);
     session.chooseFile(m.file.name);
   },
@@ -106,26 +153,43 @@ const handlers = {
     if (session.listVersion() !== before) postList();
     post({type: 'done', completed: outcome.completed, matches: outcome.matches, ms});
   },
+  restoreList(m) {
+    session.restoreList(new TextDecoder().decode(m.bytes));
+  },
   refs(m) {
     const started = performance.now();
-    const outcome = session.refs(m.targets, m.kinds, m.base, m.within, m.align);
+    const outcome = runRefs(m);
     const ms = performance.now() - started;
-    postRefsTable(m.view);
+    postRefsTable(m.view, {completed: outcome.completed});
     post({type: 'done', completed: outcome.completed, matches: outcome.matches, ms});
+  },
+  // The run whose table the page shows, once more and silently, so that
+  // sorting and exports go on from where they were.
+  refsRestore(m) {
+    muted = true;
+    try {
+      runRefs(m.request);
+      session.refsView(m.view.column, m.view.descending, m.view.kinds, m.view.targets);
+    } finally {
+      muted = false;
+    }
+    post({type: 'refsRestored', total: session.refsTotal()});
   },
   refsView(m) {
     postRefsTable(m.view);
   },
   refsExport(m) {
     const bytes = session.refsExport(m.format);
-    post({type: 'exported', format: m.format, bytes}, bytes ? [bytes.buffer] : []);
+    post({type: 'exported', format: m.format, bytes, rows: session.refsShown()},
+         bytes ? [bytes.buffer] : []);
   },
   spare(m) {
     spare = m.buffer;
   },
   save() {
     const bytes = session.savedList();
-    post({type: 'saved', bytes}, bytes ? [bytes.buffer] : []);
+    post({type: 'saved', bytes, listLength: session.listView().length},
+         bytes ? [bytes.buffer] : []);
   },
 };
 
