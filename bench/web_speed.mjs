@@ -148,14 +148,39 @@ try {
   ];
   await chooseFile(page, random);
   await page.waitForFunction(() => document.getElementById('Label2').textContent === 'random.bin');
+  // The list is pasted, as a user gives it, with a watch on the page's
+  // main thread for long tasks meanwhile.
+  const paste = (p, t) => p.$eval('#refs-targets', (el, pasted) => {
+    if (!document.getElementById('refs-pasted').hidden) document.getElementById('refs-pasted-clear').click();
+    el.value = '';
+    const data = new DataTransfer();
+    data.setData('text/plain', pasted);
+    el.focus();
+    el.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+    if (!data.types.length || el.value === '') el.value = pasted;  // a browser that ignored it
+  }, t);
+  await page.evaluate(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
+    }).observe({type: 'longtask'});
+  });
+  const pasteStarted = Date.now();
+  await paste(page, refsCases[2][1]);
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+  const pasteMs = Date.now() - pasteStarted;
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const pasteLongest = await page.evaluate(() => Math.max(0, ...window.longTasks));
   for (const [name, text, args] of refsCases) {
     const native = nativeMs('refs', random, args);
-    const fill = (p) => p.$eval('#refs-targets', (el, t) => { el.value = t; }, text);
+    const fill = (p) => paste(p, text);
     rows.push([`refs, ${name}`, native, await pageMs(page, 'refs-run', fill)]);
   }
 
   const f = (x) => x.toFixed(1);
   console.log(`Choosing the 64 MiB image on the page (read once into the worker): ${chooseMs} ms.\n`);
+  console.log(`Pasting 100 000 targets into "Цели": ${pasteMs} ms until painted; the longest ` +
+              `main-thread task meanwhile ${pasteLongest.toFixed(1)} ms.\n`);
   console.log(`Whole runs on a 64 MiB image, median of ${runs} (ms); the page opened from disk ` +
               'in headless Chromium.\n');
   console.log('| search | corvalis-find | page: engine in the worker | page: click to list shown | ' +

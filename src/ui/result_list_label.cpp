@@ -182,6 +182,11 @@ void ResultListLabel::paintEvent(QPaintEvent* event) {
   // Any extra pitch goes below the letters, so the first line stands where
   // a plain label's would.
   const int baseline = fontMetrics().ascent();
+  const QRect indicator = scrollIndicator();
+  if (!indicator.isEmpty()) {
+    painter.fillRect(indicator, palette().color(group, QPalette::Mid));
+    painter.setClipRect(0, 0, width() - kIndicatorStrip, this->height());
+  }
   for (int row = firstRow; row <= lastRow && static_cast<std::size_t>(row) < rows; ++row) {
     const std::size_t line = top_ + static_cast<std::size_t>(row);
     if (line >= lineCount()) break;
@@ -196,6 +201,20 @@ void ResultListLabel::paintEvent(QPaintEvent* event) {
     }
     painter.drawText(QPoint(0, y + baseline), text);
   }
+}
+
+QRect ResultListLabel::scrollIndicator() const {
+  if (!scrolls()) return {};
+  // The thumb's share of the height is the share of the lines shown, but
+  // never so small that it cannot be seen.
+  constexpr int kShortest = 12;
+  const int track = height();
+  const double shown = static_cast<double>(pageLines()) / static_cast<double>(lineCount());
+  const int length = std::min(track, std::max(kShortest, static_cast<int>(track * shown)));
+  const std::size_t last = lineCount() - pageLines();
+  const double at = last == 0 ? 0.0 : static_cast<double>(top_) / static_cast<double>(last);
+  const int top = static_cast<int>(std::lround(at * (track - length)));
+  return {width() - kIndicatorWidth - 1, top, kIndicatorWidth, length};
 }
 
 void ResultListLabel::changeEvent(QEvent* event) {

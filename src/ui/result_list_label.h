@@ -17,7 +17,8 @@ namespace corvalis {
 // sizes itself like a plain-text label, one line per LF, growing down and to
 // the right from its corner. A longer list keeps the area's height and
 // scrolls within it: the wheel, and the arrows, Page Up/Down and Home/End
-// when it has the focus. Lines are selected with the mouse (Shift+click,
+// when it has the focus, and a thin bar at its right edge shows that there
+// is more than the area holds. Lines are selected with the mouse (Shift+click,
 // dragging) or Shift with those keys, and copied as UTF-8 text with Ctrl+C
 // or the context menu, which can also copy the whole list.
 //
@@ -51,6 +52,13 @@ class ResultListLabel : public QWidget {
   QString selectedText() const;
   void copySelection() const;
   void copyAll() const;
+
+  // The thin bar at the right edge that shows a longer list's extent and
+  // where the lines shown lie in it: empty while the whole list fits.
+  // Lines are painted only left of its strip, so it never covers text.
+  QRect scrollIndicator() const;
+  static constexpr int kIndicatorWidth = 4;
+  static constexpr int kIndicatorStrip = kIndicatorWidth + 3;  // the bar and a gap
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

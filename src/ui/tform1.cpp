@@ -8,10 +8,12 @@
 #include <exception>
 #include <utility>
 
+#include "busy_cursor.h"
 #include "event_signals.h"
 #include "field_keys.h"
 #include "image/program_facts.h"
 #include "image/saved_list.h"
+#include "image/texts.h"
 #include "image/user_error.h"
 #include "link_style.h"
 #include "open_dialog.h"
@@ -192,8 +194,15 @@ void TForm1::Button2Click() {
   showChosenPathTip();
 }
 
+// As saveResultList, with the writing on a thread of its own so that a slow
+// disk shows the busy cursor while the window still paints.
 void TForm1::Button3Click() {
-  guarded([&] { saveResultList(*ops_, saveFolder(state_, startFolder_)); });
+  guarded([&] {
+    const std::string bytes = savedListBytes(ops_->resultList());
+    const auto path = saveFolder(state_, startFolder_) / std::string(texts::kSavedFileName);
+    runShowingBusyCursor([&] { writeFileAtomically(path, bytes); });
+    ops_->showMessage(std::string(texts::kSavedPrefix) + std::string(texts::kSavedFileName));
+  });
 }
 
 void TForm1::FormCanResize(int& /*NewWidth*/, int& /*NewHeight*/, bool& /*Resize*/) {}

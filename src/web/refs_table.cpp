@@ -78,12 +78,17 @@ std::string RefsTable::setView(Column column, bool descending, RefKinds kinds,
   targets_ = std::move(ranges);
 
   order_.clear();
+  order_.reserve(refs_.size());
   for (std::uint32_t i = 0; i < refs_.size(); ++i) {
     if (kept(refs_[i])) order_.push_back(i);
   }
-  std::stable_sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return descending ? before(column, refs_[b], refs_[a]) : before(column, refs_[a], refs_[b]);
-  });
+  // The search's own order is by target: the table as it first shows needs
+  // no sort.
+  if (column != Column::Target || descending) {
+    std::stable_sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return descending ? before(column, refs_[b], refs_[a]) : before(column, refs_[a], refs_[b]);
+    });
+  }
   writeText();
   return {};
 }

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QImage>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QStringList>
@@ -161,7 +162,19 @@ void ResultListTest::listLooksLikeALabelWhileItFitsAndScrollsOnceItDoesNot() {
     QCOMPARE(list().height(), 32 * pitch);
     QCOMPARE(list().geometry().bottom(), form.ProgressBar1->y() - 1);
     QCOMPARE(list().geometry().right(), form.width() - 1);
+    // A thin bar at the right edge, at the top, clear of every line's text.
+    const QRect bar = list().scrollIndicator();
+    QCOMPARE(bar.right(), list().width() - 2);
+    QCOMPARE(bar.top(), 0);
+    QVERIFY(bar.height() < list().height());
+    const QFontMetricsF metrics(list().font());
+    for (const QString& line : list().text().split('\n')) {
+      QVERIFY(metrics.horizontalAdvance(line) < bar.left() - 1);
+    }
+    const QImage shot = list().grab().toImage();
+    QCOMPARE(shot.pixelColor(bar.center()), list().palette().color(QPalette::Inactive, QPalette::Mid));
   } else {
+    QVERIFY(list().scrollIndicator().isEmpty());
     QCOMPARE(list().height(), (matches + 1) * pitch);
     // As wide as its widest line.
     const QFontMetricsF metrics(list().font());
@@ -208,6 +221,11 @@ void ResultListTest::wheelAndKeysScrollALongList() {
   keys.simulate(&list());
   wheel(&list(), -wheelNotches);
   QCOMPARE(list().firstShownLine(), static_cast<std::size_t>(firstShown));
+  // The bar follows: at the top for the first page, at the bottom for the last.
+  const QRect bar = list().scrollIndicator();
+  if (firstShown == 0) QCOMPARE(bar.top(), 0);
+  if (firstShown == 969) QCOMPARE(bar.bottom(), list().height() - 1);
+  if (firstShown > 0 && firstShown < 969) QVERIFY(bar.top() > 0 && bar.bottom() < list().height() - 1);
   // Scrolling leaves the selection alone.
   QCOMPARE(list().selectedText(), QString("Указатели:"));
 

@@ -34,8 +34,9 @@ export async function launch() {
 
 // A static server of build/web on a free port, as any would serve it.
 export async function serve() {
-  const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-                 '.wasm': 'application/wasm'};
+  const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+                 '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json',
+                 '.png': 'image/png', '.svg': 'image/svg+xml'};
   const server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     const name = path === '/' ? 'index.html' : path;
@@ -48,7 +49,8 @@ export async function serve() {
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()};
+  return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close(),
+          disconnect: () => server.closeAllConnections()};
 }
 
 export const fileUrl = () => pathToFileURL(join(pageDir, 'index.html')).href;

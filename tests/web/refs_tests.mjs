@@ -225,18 +225,19 @@ describe('a long table', () => {
     await page.close();
   });
 
-  test('a running search can be cancelled, which empties the table, and the next one runs',
+  test('a running search can be cancelled, which keeps the table, and the next one runs',
        async () => {
     const table = pointerTableImage(folder);
     const page = await pageWith(table);
     await runRefs(page, {targets: '1000', kinds: ['abs32']});
+    const count = await textOf(page, 'refs-count');
     await page.$eval('#refs-targets', (el) => { el.value = '0-FFFFFFFF'; });
     await page.evaluate(() => {
       document.getElementById('refs-run').click();
       document.getElementById('cancel').click();
     });
-    assert.equal(await textOf(page, 'status'), 'Поиск отменён');
-    assert.deepEqual(await shownRows(page), []);
+    assert.equal(await textOf(page, 'status'), 'Поиск отменён, прежние результаты сохранены');
+    assert.equal(await textOf(page, 'refs-count'), count);
     await page.waitForSelector('body[data-ready="true"]');
     const fields = {targets: '1000-1003', kinds: ['abs32'], within: '0-FF'};
     assert.deepEqual(await runRefs(page, fields), cliFor(table, fields).messages);

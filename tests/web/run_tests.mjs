@@ -208,7 +208,7 @@ describe('the fields and the keyboard', () => {
       document.getElementById('Button6').click();
       document.getElementById('cancel').click();
     });
-    assert.equal(await textOf(page, 'status'), 'Поиск отменён');
+    assert.equal(await textOf(page, 'status'), 'Поиск отменён, прежние результаты сохранены');
     assert.equal(await listText(page), 'Указатели:');
     await page.waitForSelector('body[data-ready="true"]');
     await sameAsCli(page, path, 'disp16', address);

@@ -1,5 +1,6 @@
 // Writes docs/web.png, the page with an image chosen and a search's list,
-// and docs/web-refs.png beside it, its reference search with a table.
+// docs/web-narrow.png, the same on a phone's screen (390 px), and
+// docs/web-refs.png beside them, its reference search with a table.
 //   node tests/web/screenshot.mjs [OUTPUT.png]      (scripts/web.sh screenshot)
 import {rmSync} from 'node:fs';
 import {dirname, join} from 'node:path';
@@ -8,6 +9,7 @@ import {assembledImage, mixedImage} from './fixtures.mjs';
 
 const output = process.argv[2] || join(root, 'docs/web.png');
 const refsOutput = join(dirname(output), 'web-refs.png');
+const narrowOutput = join(dirname(output), 'web-narrow.png');
 const folder = fresh('corvalis-shot-');
 const browser = await launch();
 try {
@@ -21,6 +23,13 @@ try {
   await page.keyboard.press('ArrowDown');
   await page.screenshot({path: output});
   console.log(output);
+
+  // A phone: the first screen, then scrolled to the list.
+  await page.setViewport({width: 390, height: 844, isMobile: true, hasTouch: true});
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.screenshot({path: narrowOutput});
+  console.log(narrowOutput);
+  await page.setViewport({width: 1000, height: 640});
 
   const {path, symbols} = assembledImage(folder);
   await chooseFile(page, path);

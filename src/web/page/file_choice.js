@@ -18,8 +18,10 @@ Object.assign(workerMessages, {
   reading: (m) => {
     $('ProgressBar1').max = 1000;
     $('ProgressBar1').value = Math.round((m.done / Math.max(1, m.total)) * 1000);
+    document.body.dataset.readBytes = m.done;
   },
-  // How many times the worker has read a whole file, for the tests.
+  // How many times the worker has read a whole file to keep it; the tests
+  // read it, and readBytes, to see what was read when.
   fileRead: (m) => { document.body.dataset.fileReads = m.count; },
 });
 

@@ -115,12 +115,19 @@ async function mount(file, directory) {
     FS.mount(FS.filesystems.WORKERFS, {files: [file]}, '/image');
     const node = FS.lookupPath('/image/' + file.name).node;
     if (kept) node.copy = kept.bytes;
-    else self.onImageRead = readingReporter(file.size);
+    else streamed = file;
   }
   mounted = true;
 }
 
+// A file not kept is read by the run itself: its bar starts afresh.
+let streamed = null;
+function readingStreamed() {
+  self.onImageRead = streamed ? readingReporter(streamed.size) : null;
+}
+
 function runRefs(m) {
+  readingStreamed();
   return session.refs(m.targets, m.kinds, m.base, m.within, m.align);
 }
 
@@ -141,13 +148,14 @@ const handlers = {
     post({type: 'settled'});
   },
   async file(m) {
-    self.onImageRead = null;
+    streamed = null;
     await mount(m.file, m.directory);
     session.chooseFile(m.file.name);
   },
   run(m) {
     const started = performance.now();
     const before = session.listVersion();
+    readingStreamed();
     const outcome = session.run(m.search, m.address, m.depth, m.reach);
     const ms = performance.now() - started;
     if (session.listVersion() !== before) postList();
