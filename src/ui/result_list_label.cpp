@@ -50,6 +50,7 @@ void ResultListLabel::setList(std::string_view text) {
   top_ = 0;
   anchor_ = current_ = kNoLine;
   width_ = -1;
+  shownWidth_ = 0;
 }
 
 void ResultListLabel::appendToList(std::string_view text) {
@@ -184,8 +185,11 @@ void ResultListLabel::paintEvent(QPaintEvent* event) {
   const int baseline = fontMetrics().ascent();
   const QRect indicator = scrollIndicator();
   if (!indicator.isEmpty()) {
-    painter.fillRect(indicator, palette().color(group, QPalette::Mid));
-    painter.setClipRect(0, 0, width() - kIndicatorStrip, this->height());
+    // A thin track the whole height, so the thumb reads as a part of it.
+    painter.fillRect(indicator.left() + 1, 0, indicator.width() - 2, this->height(),
+                     palette().color(group, QPalette::Mid));
+    painter.fillRect(indicator, palette().color(group, QPalette::Dark));
+    painter.setClipRect(0, 0, indicator.left() - 1, this->height());
   }
   for (int row = firstRow; row <= lastRow && static_cast<std::size_t>(row) < rows; ++row) {
     const std::size_t line = top_ + static_cast<std::size_t>(row);
@@ -214,7 +218,16 @@ QRect ResultListLabel::scrollIndicator() const {
   const std::size_t last = lineCount() - pageLines();
   const double at = last == 0 ? 0.0 : static_cast<double>(top_) / static_cast<double>(last);
   const int top = static_cast<int>(std::lround(at * (track - length)));
-  return {width() - kIndicatorWidth - 1, top, kIndicatorWidth, length};
+  const int left = std::min(width() - kIndicatorWidth - 1, widestShownLine() + kIndicatorGap);
+  return {left, top, kIndicatorWidth, length};
+}
+
+int ResultListLabel::widestShownLine() const {
+  const std::size_t end = std::min(lineCount(), top_ + pageLines());
+  for (std::size_t line = top_; line < end; ++line) {
+    shownWidth_ = std::max(shownWidth_, fontMetrics().horizontalAdvance(lineText(line)));
+  }
+  return shownWidth_;
 }
 
 void ResultListLabel::changeEvent(QEvent* event) {
@@ -226,6 +239,7 @@ void ResultListLabel::changeEvent(QEvent* event) {
       setFont(unkerned);
     }
     width_ = -1;
+    shownWidth_ = 0;
   }
   QWidget::changeEvent(event);
 }

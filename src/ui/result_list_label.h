@@ -53,12 +53,13 @@ class ResultListLabel : public QWidget {
   void copySelection() const;
   void copyAll() const;
 
-  // The thin bar at the right edge that shows a longer list's extent and
-  // where the lines shown lie in it: empty while the whole list fits.
-  // Lines are painted only left of its strip, so it never covers text.
+  // The thin bar that shows a longer list's extent and where the lines
+  // shown lie in it: empty while the whole list fits. It stands just right
+  // of the widest line shown so far, so it never covers text and stays
+  // clear of the panels the window lays over the area's right part.
   QRect scrollIndicator() const;
   static constexpr int kIndicatorWidth = 4;
-  static constexpr int kIndicatorStrip = kIndicatorWidth + 3;  // the bar and a gap
+  static constexpr int kIndicatorGap = 8;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -88,6 +89,8 @@ class ResultListLabel : public QWidget {
   std::size_t lineAt(int y) const;
   bool isSelected(std::size_t line) const;
   QString lineText(std::size_t line) const;
+  // Widens shownWidth_ to the lines now on screen and returns it.
+  int widestShownLine() const;
 
   void scrollTo(std::size_t top);
   void scrollBy(long long lines);
@@ -104,6 +107,7 @@ class ResultListLabel : public QWidget {
   std::size_t anchor_ = kNoLine;
   std::size_t current_ = kNoLine;
   mutable int width_ = -1;  // of the widest line while the list fits; -1: not measured
+  mutable int shownWidth_ = 0;  // of the widest line shown since the list was set
   int wheelDelta_ = 0;      // wheel turns short of one step
   int dragY_ = 0;
   QBasicTimer dragScroll_;  // scrolls while a selection is dragged past an edge

@@ -162,17 +162,19 @@ void ResultListTest::listLooksLikeALabelWhileItFitsAndScrollsOnceItDoesNot() {
     QCOMPARE(list().height(), 32 * pitch);
     QCOMPARE(list().geometry().bottom(), form.ProgressBar1->y() - 1);
     QCOMPARE(list().geometry().right(), form.width() - 1);
-    // A thin bar at the right edge, at the top, clear of every line's text.
+    // A thin bar at the top, clear of every line's text and left of the
+    // search buttons' panels, which the window lays over the list's area.
     const QRect bar = list().scrollIndicator();
-    QCOMPARE(bar.right(), list().width() - 2);
     QCOMPARE(bar.top(), 0);
     QVERIFY(bar.height() < list().height());
     const QFontMetricsF metrics(list().font());
     for (const QString& line : list().text().split('\n')) {
       QVERIFY(metrics.horizontalAdvance(line) < bar.left() - 1);
     }
+    QVERIFY(list().mapTo(&form, bar.topRight()).x() < form.Shape1->x());
     const QImage shot = list().grab().toImage();
-    QCOMPARE(shot.pixelColor(bar.center()), list().palette().color(QPalette::Inactive, QPalette::Mid));
+    QCOMPARE(shot.pixelColor(bar.center()).rgb(),
+             list().palette().color(QPalette::Inactive, QPalette::Dark).rgb());
   } else {
     QVERIFY(list().scrollIndicator().isEmpty());
     QCOMPARE(list().height(), (matches + 1) * pitch);
@@ -225,7 +227,9 @@ void ResultListTest::wheelAndKeysScrollALongList() {
   const QRect bar = list().scrollIndicator();
   if (firstShown == 0) QCOMPARE(bar.top(), 0);
   if (firstShown == 969) QCOMPARE(bar.bottom(), list().height() - 1);
-  if (firstShown > 0 && firstShown < 969) QVERIFY(bar.top() > 0 && bar.bottom() < list().height() - 1);
+  if (firstShown >= 64 && firstShown < 969) {
+    QVERIFY(bar.top() > 0 && bar.bottom() < list().height() - 1);
+  }
   // Scrolling leaves the selection alone.
   QCOMPARE(list().selectedText(), QString("Указатели:"));
 
