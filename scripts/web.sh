@@ -72,6 +72,9 @@ case "$command" in
     node_modules
     node tests/web/run_tests.mjs
     node tests/web/refs_tests.mjs
+    node tests/web/state_tests.mjs
+    node tests/web/input_tests.mjs
+    node tests/web/reach_tests.mjs
     ;;
   bench)
     build_page

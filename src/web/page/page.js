@@ -86,7 +86,12 @@ function startRun(button, message, statusText) {
 // A run cannot be stopped from inside, so cancelling ends the worker and
 // starts a fresh one, which the restorers give back the file, the list and
 // the table as the page shows them.
-$('cancel').addEventListener('click', () => {
+$('cancel').addEventListener('click', cancelRun);
+document.addEventListener('keydown', (e) => {
+  if (e.key === 'Escape' && busy && !messageDialog.open) cancelRun();
+});
+
+function cancelRun() {
   if (!busy) return;
   const button = runButton;
   worker.terminate();
@@ -95,7 +100,7 @@ $('cancel').addEventListener('click', () => {
   say(kCancelled);
   startWorker();
   (button || $('Button2')).focus();
-});
+}
 
 Object.assign(workerMessages, {
   settled: () => { document.body.dataset.ready = 'true'; },
