@@ -106,9 +106,9 @@ class ResultListLabel : public QWidget {
   std::size_t top_ = 0;  // first line shown
   std::size_t anchor_ = kNoLine;
   std::size_t current_ = kNoLine;
-  mutable int width_ = -1;  // of the widest line while the list fits; -1: not measured
+  mutable int width_ = -1;      // of the widest line while the list fits; -1: not measured
   mutable int shownWidth_ = 0;  // of the widest line shown since the list was set
-  int wheelDelta_ = 0;      // wheel turns short of one step
+  int wheelDelta_ = 0;          // wheel turns short of one step
   int dragY_ = 0;
   QBasicTimer dragScroll_;  // scrolls while a selection is dragged past an edge
 };

@@ -56,7 +56,8 @@ class BusyCursorTest : public QObject {
     for (const auto& [ms, busy] : seen.busyAt) {
       // A little slack either side of the delay for the timers' own lateness.
       if (ms < kBusyCursorDelayMs - 20) QVERIFY2(!busy, qPrintable(QString::number(ms)));
-      if (ms > kBusyCursorDelayMs + 200 && ms < 1100) QVERIFY2(busy, qPrintable(QString::number(ms)));
+      if (ms > kBusyCursorDelayMs + 200 && ms < 1100)
+        QVERIFY2(busy, qPrintable(QString::number(ms)));
       shown = shown || busy;
     }
     QVERIFY(shown);

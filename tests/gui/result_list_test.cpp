@@ -4,8 +4,8 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
-#include <QImage>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QMenu>
 #include <QStringList>
 #include <QTest>
