@@ -150,7 +150,13 @@ try {
   await page.waitForFunction(() => document.getElementById('Label2').textContent === 'random.bin');
   // The list is pasted, as a user gives it, with a watch on the page's
   // main thread for long tasks meanwhile.
-  const paste = (p, t) => p.$eval('#refs-targets', (el, pasted) => {
+  // The text reaches the page first, so its transfer is not counted.
+  const paste = async (p, t) => {
+    await p.evaluate((text) => { window.benchPaste = text; }, t);
+    await p.$eval('#refs-targets', pasteStashed);
+  };
+  const pasteStashed = (el) => {
+    const pasted = window.benchPaste;
     if (!document.getElementById('refs-pasted').hidden) document.getElementById('refs-pasted-clear').click();
     el.value = '';
     const data = new DataTransfer();
@@ -158,7 +164,8 @@ try {
     el.focus();
     el.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
     if (!data.types.length || el.value === '') el.value = pasted;  // a browser that ignored it
-  }, t);
+  };
+  await page.evaluate((text) => { window.benchPaste = text; }, refsCases[2][1]);
   await page.evaluate(() => {
     window.longTasks = [];
     new PerformanceObserver((list) => {
@@ -166,7 +173,7 @@ try {
     }).observe({type: 'longtask'});
   });
   const pasteStarted = Date.now();
-  await paste(page, refsCases[2][1]);
+  await page.$eval('#refs-targets', pasteStashed);
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
   const pasteMs = Date.now() - pasteStarted;
   await new Promise((resolve) => setTimeout(resolve, 300));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
 
 namespace corvalis::web {
 
@@ -9,21 +10,37 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-void appendHex8(std::string& out, std::uint32_t value) {
-  for (int shift = 28; shift >= 0; shift -= 4) out.push_back(kHex[(value >> shift) & 15]);
+char* putHex8(char* out, std::uint32_t value) {
+  for (int shift = 28; shift >= 0; shift -= 4) *out++ = kHex[(value >> shift) & 15];
+  return out;
 }
 
-void appendRow(std::string& out, const Reference& ref) {
-  appendHex8(out, ref.at);
-  out.append("\t").append(refKindName(ref.kind)).append("\t");
-  appendHex8(out, ref.target);
-  out.push_back('\t');
+char* putText(char* out, std::string_view text) {
+  return std::copy(text.begin(), text.end(), out);
+}
+
+// The length of a row as putRow writes it, without its LF.
+std::size_t rowLength(const Reference& ref) {
+  const std::size_t bytes = ref.length == 0 ? 0 : 3 * std::size_t{ref.length} - 1;
+  return 8 + 1 + refKindName(ref.kind).size() + 1 + 8 + 1 + bytes + 1 + ref.insn.size();
+}
+
+// Half a million rows are tens of MiB: written straight into place, each
+// in one go, which in WebAssembly is several times faster than appending.
+char* putRow(char* out, const Reference& ref) {
+  out = putHex8(out, ref.at);
+  *out++ = '\t';
+  out = putText(out, refKindName(ref.kind));
+  *out++ = '\t';
+  out = putHex8(out, ref.target);
+  *out++ = '\t';
   for (std::size_t i = 0; i < ref.length; ++i) {
-    if (i > 0) out.push_back(' ');
-    out.push_back(kHex[ref.bytes[i] >> 4]);
-    out.push_back(kHex[ref.bytes[i] & 15]);
+    if (i > 0) *out++ = ' ';
+    *out++ = kHex[ref.bytes[i] >> 4];
+    *out++ = kHex[ref.bytes[i] & 15];
   }
-  out.append("\t").append(ref.insn);
+  *out++ = '\t';
+  return putText(out, ref.insn);
 }
 
 // The order of one column; ties fall to the stable sort.
@@ -94,14 +111,17 @@ std::string RefsTable::setView(Column column, bool descending, RefKinds kinds,
 }
 
 void RefsTable::writeText() {
-  text_.clear();
-  text_.reserve(order_.size() * 56);
-  starts_.assign(1, 0);
-  starts_.reserve(order_.size() + 1);
+  std::size_t size = 0;
+  for (const std::uint32_t i : order_) size += rowLength(refs_[i]) + 1;
+  text_.resize(size == 0 ? 0 : size - 1);
+  starts_.resize(order_.size() + 1);
+  starts_[0] = 0;
+  char* const begin = text_.data();
+  char* out = begin;
   for (std::size_t k = 0; k < order_.size(); ++k) {
-    if (k > 0) text_.push_back('\n');
-    appendRow(text_, refs_[order_[k]]);
-    starts_.push_back(static_cast<std::uint32_t>(text_.size() + 1));
+    if (k > 0) *out++ = '\n';
+    out = putRow(out, refs_[order_[k]]);
+    starts_[k + 1] = static_cast<std::uint32_t>(out - begin + 1);
   }
 }
 
