@@ -4,7 +4,7 @@
 //   node tests/web/screenshot.mjs [OUTPUT.png]      (scripts/web.sh screenshot)
 import {rmSync} from 'node:fs';
 import {dirname, join} from 'node:path';
-import {chooseFile, fresh, launch, openPage, press, root, setField} from './browser.mjs';
+import {chooseFile, fileUrl, fresh, launch, openPage, press, root, setField} from './browser.mjs';
 import {assembledImage, mixedImage} from './fixtures.mjs';
 
 const output = process.argv[2] || join(root, 'docs/web.png');
@@ -24,12 +24,19 @@ try {
   await page.screenshot({path: output});
   console.log(output);
 
-  // A phone: the first screen, then scrolled to the list.
-  await page.setViewport({width: 390, height: 844, isMobile: true, hasTouch: true});
-  await page.evaluate(() => window.scrollTo(0, 0));
-  await page.screenshot({path: narrowOutput});
+  // A phone: its first screen after the same search (a mobile viewport
+  // takes a page of its own, as switching to one reloads the page).
+  const phone = await browser.newPage();
+  await phone.setViewport({width: 390, height: 844, isMobile: true, hasTouch: true});
+  await phone.goto(fileUrl());
+  await phone.waitForSelector('body[data-ready="true"]', {timeout: 30000});
+  await chooseFile(phone, join(folder, 'mixed.bin'));
+  await phone.waitForFunction(() => document.getElementById('Label2').textContent === 'mixed.bin');
+  await setField(phone, 'Edit1', '2000');
+  await press(phone, 'Button7');
+  await phone.screenshot({path: narrowOutput});
+  await phone.close();
   console.log(narrowOutput);
-  await page.setViewport({width: 1000, height: 640});
 
   const {path, symbols} = assembledImage(folder);
   await chooseFile(page, path);
@@ -42,6 +49,8 @@ try {
   await page.click('#refs-head button[data-column="at"]');
   await page.focus('#refs-table');
   await page.keyboard.press('ArrowDown');
+  // Tall enough for the whole page, so the section shows whole.
+  await page.setViewport({width: 1000, height: 1500});
   const section = await page.$('#refs');
   await section.screenshot({path: refsOutput});
   console.log(refsOutput);
