@@ -4,6 +4,7 @@
 #include "repoint_plan.h"
 
 #include <algorithm>
+#include <map>
 
 #include "mega_drive.h"
 #include "rewrite.h"
@@ -68,9 +69,7 @@ class Planner {
         if (inBlock(ref)) rewriteOrNot(ref, movedAt(ref), ref.target, "");
       }
     }
-    for (const ByteEdit& edit : edits_) {
-      std::copy_n(edit.bytes.begin(), edit.length, plan_.image.data() + edit.at);
-    }
+    applyEdits();
     for (PlanLine& line : plan_.lines) {
       if (line.status != PlanStatus::Ok) continue;
       const std::uint64_t at = line.newAt.value_or(line.at);
@@ -182,8 +181,9 @@ class Planner {
       ++plan_.cannot;
       return;
     }
-    auto& edits = std::get<std::vector<ByteEdit>>(result);
-    edits_.insert(edits_.end(), edits.begin(), edits.end());
+    for (const ByteEdit& edit : std::get<std::vector<ByteEdit>>(result)) {
+      edits_.push_back({plan_.lines.size(), edit});
+    }
     if (ref.where == RefWhere::Code && !ref.isInstruction()) {
       note = "длинное значение в коде (операнд или непосредственное число)";
     } else if (!ref.sure) {
@@ -191,6 +191,30 @@ class Planner {
     }
     setLine(add(ref, PlanStatus::Ok, std::move(note)));
     ++plan_.rewritten;
+  }
+
+  // Two references read from the same bytes (a chance one among them) may
+  // want them different: the later is not written.
+  void applyEdits() {
+    std::map<std::uint64_t, std::uint8_t> written;
+    std::vector<bool> conflicts(plan_.lines.size());
+    for (const auto& [line, edit] : edits_) {
+      for (std::uint8_t i = 0; i < edit.length; ++i) {
+        const auto [it, fresh] = written.emplace(edit.at + i, edit.bytes[i]);
+        if (!fresh && it->second != edit.bytes[i]) conflicts[line] = true;
+      }
+    }
+    for (const auto& [line, edit] : edits_) {
+      if (!conflicts[line])
+        std::copy_n(edit.bytes.begin(), edit.length, plan_.image.data() + edit.at);
+    }
+    for (std::size_t i = 0; i < conflicts.size(); ++i) {
+      if (!conflicts[i]) continue;
+      plan_.lines[i].status = PlanStatus::Cannot;
+      plan_.lines[i].reason = "другая ссылка на тех же байтах требует иного значения";
+      --plan_.rewritten;
+      ++plan_.cannot;
+    }
   }
 
   PlanLine& add(const Reference& ref, PlanStatus status, std::string reason) {
@@ -261,7 +285,7 @@ class Planner {
   std::uint64_t dest_;
   std::uint64_t destLast_;
   RepointPlan plan_;
-  std::vector<ByteEdit> edits_;
+  std::vector<std::pair<std::size_t, ByteEdit>> edits_;  // with their line
 };
 
 }  // namespace
@@ -314,6 +338,9 @@ PlanReferences findPlanReferences(std::span<const std::uint8_t> image,
   query.base = request.base;
   query.targets = {{first, last + 1}, {request.dest, destLast}};
   for (Reference& ref : findReferences(image, query)) {
+    // A self-relative 0 leads to itself: padding, never a pointer to move.
+    if ((ref.kind == RefKind::Disp16 || ref.kind == RefKind::Disp32) && ref.target == ref.at)
+      continue;
     const bool toDest = ref.target >= request.dest && ref.target <= destLast;
     (toDest ? out.intoDest : out.intoBlock).push_back(std::move(ref));
   }
