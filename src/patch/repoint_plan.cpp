@@ -142,7 +142,9 @@ class Planner {
     }
     const std::uint64_t newTarget = ref.target - first_ + dest_;
     if (from && isRelativeKind(ref.kind)) {
-      add(ref, PlanStatus::Ok, "внутри блока: переносится без изменений").newAt = movedAt(ref);
+      PlanLine& line = add(ref, PlanStatus::Ok, "внутри блока: переносится без изменений");
+      line.newAt = movedAt(ref);
+      line.newTarget = newTarget;
       return;
     }
     rewriteOrNot(ref, from ? movedAt(ref) : ref.at, newTarget, "");
@@ -348,6 +350,7 @@ PlanReferences findPlanReferences(std::span<const std::uint8_t> image,
   // The block's own operands leading anywhere else; only the relative ones
   // change when it moves.
   RefsQuery own;
+  own.kinds = RefKinds();
   for (const RefKind kind : {RefKind::Pc, RefKind::Branch}) {
     if (request.kinds.has(kind)) own.kinds = own.kinds.with(kind);
   }
