@@ -4,7 +4,6 @@
 #include "repoint_plan.h"
 
 #include <algorithm>
-#include <map>
 
 #include "mega_drive.h"
 #include "rewrite.h"
@@ -198,12 +197,27 @@ class Planner {
   // Two references read from the same bytes (a chance one among them) may
   // want them different: the later is not written.
   void applyEdits() {
-    std::map<std::uint64_t, std::uint8_t> written;
-    std::vector<bool> conflicts(plan_.lines.size());
+    struct Byte {
+      std::uint64_t at;
+      std::uint8_t value;
+      std::size_t line;
+    };
+    std::vector<Byte> bytes;
+    bytes.reserve(edits_.size() * 2);
     for (const auto& [line, edit] : edits_) {
-      for (std::uint8_t i = 0; i < edit.length; ++i) {
-        const auto [it, fresh] = written.emplace(edit.at + i, edit.bytes[i]);
-        if (!fresh && it->second != edit.bytes[i]) conflicts[line] = true;
+      for (std::uint8_t i = 0; i < edit.length; ++i)
+        bytes.push_back({edit.at + i, edit.bytes[i], line});
+    }
+    std::stable_sort(bytes.begin(), bytes.end(),
+                     [](const Byte& a, const Byte& b) { return a.at < b.at; });
+    std::vector<bool> conflicts(plan_.lines.size());
+    // The first reference to claim a byte keeps it.
+    std::size_t claimed = 0;
+    for (std::size_t i = 1; i < bytes.size(); ++i) {
+      if (bytes[i].at != bytes[claimed].at) {
+        claimed = i;
+      } else if (bytes[i].value != bytes[claimed].value) {
+        conflicts[bytes[i].line] = true;
       }
     }
     for (const auto& [line, edit] : edits_) {
