@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 #include <utility>
 
 #include "image/big_endian.h"
@@ -78,6 +79,48 @@ TEST_F(MovedBlock, PatchesAppliedByAnIndependentApplierGiveTheSameImage) {
   ASSERT_TRUE(ips.has_value());
   EXPECT_TRUE(corvalis::testing::applyIps(before_, *ips) == after_);
   EXPECT_TRUE(corvalis::testing::applyBps(before_, corvalis::writeBps(before_, p.image)) == after_);
+}
+
+// The same with compiled code: .rodata, strings and a table of pointers to
+// them, moved from 400 to 1000, with ld's relocations as the truth.
+TEST(MovedStrings, GiveTheImageLinkedWithThemAtTheirNewPlace) {
+  const Bytes before = load("strings_at400.bin");
+  Bytes after = load("strings_at1000.bin");
+  ASSERT_GT(after.size(), 0x1000u);
+  std::set<std::uint32_t> relocated;
+  std::istringstream relocs(
+      corvalis::testing::readFile(std::string(PATCH_FIXTURES) + "/strings.relocs"));
+  std::uint32_t section = 0;
+  for (std::string line; std::getline(relocs, line);) {
+    if (line.find("[.rodata]") != std::string::npos) section = 0x400;
+    if (line.find("R_68K_32") != std::string::npos) {
+      relocated.insert(section +
+                       static_cast<std::uint32_t>(std::stoul(line.substr(0, 8), nullptr, 16)));
+    }
+  }
+  ASSERT_GE(relocated.size(), 8u);
+
+  corvalis::RepointRequest r;
+  r.block = {0x400, static_cast<std::uint32_t>(0x400 + after.size() - 0x1000 - 1)};
+  r.dest = 0x1000;
+  r.skipUnsure = true;
+  corvalis::PlanReferences refs = corvalis::findPlanReferences(before, r);
+  for (corvalis::Reference& ref : refs.intoBlock) {
+    ref.sure = ref.kind == corvalis::RefKind::Abs32 && relocated.count(ref.at) != 0;
+  }
+  const auto p = std::get<corvalis::RepointPlan>(corvalis::planRepoint(before, r, refs));
+  EXPECT_EQ(p.refusal, "");
+  // gcc's loop over names[] ends at a pointer to the byte after .rodata:
+  // the plan shows it and leaves it, where the linker moved it.
+  ASSERT_EQ(p.blockEnds, 1u);
+  const auto end = std::find_if(p.lines.begin(), p.lines.end(), [](const corvalis::PlanLine& l) {
+    return l.status == corvalis::PlanStatus::BlockEnd;
+  });
+  ASSERT_NE(end, p.lines.end());
+  EXPECT_EQ(end->kind, "abs32");
+  EXPECT_EQ(p.rewritten, relocated.size() - 1);
+  std::copy_n(before.begin() + end->at, 4, after.begin() + end->at);
+  EXPECT_TRUE(p.image == after);
 }
 
 }  // namespace
