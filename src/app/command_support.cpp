@@ -1,5 +1,7 @@
 #include "command_support.h"
 
+#include <unistd.h>
+
 #include <system_error>
 #include <variant>
 
@@ -8,6 +10,27 @@
 #include "refs/refs.h"
 
 namespace corvalis {
+
+namespace {
+
+extern "C" void imageCutShort(int /*signal*/) {
+  const std::string_view line = cli_texts::kImageChangedDuringRun;
+  [[maybe_unused]] const auto written = ::write(2, line.data(), line.size());
+  ::_exit(2);
+}
+
+}  // namespace
+
+MappedImageGuard::MappedImageGuard() {
+  struct sigaction action {};
+  action.sa_handler = imageCutShort;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGBUS, &action, &previous_);
+}
+
+MappedImageGuard::~MappedImageGuard() {
+  ::sigaction(SIGBUS, &previous_, nullptr);
+}
 
 std::string commandArgumentError(const CLI::ParseError& error) {
   const std::string what = error.what();

@@ -74,6 +74,7 @@ int run(const Arguments& args) {
     auto loaded = mapImageFile(args.file);
     if (auto* error = std::get_if<std::string>(&loaded)) throw CommandRefusal{*error};
     const MappedImage& image = std::get<MappedImage>(loaded);
+    const MappedImageGuard guard;
     auto evidence = Evidence::fromOptions(args.evidence, image.bytes(), base);
     if (auto* error = std::get_if<std::string>(&evidence)) throw CommandRefusal{*error};
 

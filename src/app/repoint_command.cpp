@@ -150,6 +150,7 @@ int run(const Arguments& args) {
     auto loaded = mapImageFile(args.file);
     if (auto* error = std::get_if<std::string>(&loaded)) throw CommandRefusal{*error};
     const MappedImage& image = std::get<MappedImage>(loaded);
+    const MappedImageGuard guard;
     if (auto error = checkRepointRequest(image.bytes(), request)) throw CommandRefusal{*error};
     if (args.patch) checkOutputPath(*args.patch, args.file);
     if (args.out) checkOutputPath(*args.out, args.file);

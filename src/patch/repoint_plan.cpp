@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "image/rom_file.h"
 #include "mega_drive.h"
 #include "rewrite.h"
 
@@ -332,7 +333,7 @@ std::optional<std::string> checkRepointRequest(std::span<const std::uint8_t> ima
            " нечётное: 68000 читает слова с чётных адресов";
   }
   const std::uint64_t destLast = std::uint64_t{request.dest} + request.length() - 1;
-  if (destLast > 0xFFFFFFFF - 1) {
+  if (destLast >= kMaxImageSize) {
     return "Место назначения " + hex(request.dest) + " слишком далеко: блок не поместится";
   }
   if (overlaps(request.dest, destLast, block.first, block.last)) {

@@ -239,8 +239,9 @@ TEST(RepointPlan, BadRequestsAreRefusedBeforeAnySearch) {
   struct Bad {
     std::uint32_t first, last, dest;
   };
-  for (const Bad& bad : {Bad{0x1000, 0x2000, 0x3000}, Bad{0x1000, 0x10FF, 0x1801},
-                         Bad{0x1000, 0x10FF, 0x1080}, Bad{0x1000, 0x10FF, 0xF80}}) {
+  for (const Bad& bad :
+       {Bad{0x1000, 0x2000, 0x3000}, Bad{0x1000, 0x10FF, 0x1801}, Bad{0x1000, 0x10FF, 0x1080},
+        Bad{0x1000, 0x10FF, 0xF80}, Bad{0x1000, 0x10FF, 0x7FFFFF80}}) {
     SCOPED_TRACE(bad.dest);
     EXPECT_TRUE(
         corvalis::checkRepointRequest(image, request(bad.first, bad.last, bad.dest)).has_value());
