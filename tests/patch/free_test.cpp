@@ -54,8 +54,8 @@ TEST(FreeSpace, ReferencesCutRunsByTheStatedRule) {
        {ref(0x1400, RefKind::Disp16, 0x1400), ref(0x1500, RefKind::Disp32, 0x1600)},
        {{0x1003, 0x1FFF, 0x00}}},
       {"one standing outside does",
-       {ref(0xF00, RefKind::Disp16, 0x1100)},
-       {{0x1003, 0x10FF, 0x00}}},
+       {ref(0xF00, RefKind::Disp16, 0x1200)},
+       {{0x1003, 0x11FF, 0x00}}},
       {"what is left must still be long enough", {ref(0x10, RefKind::Abs32, 0x1080)}, {}},
   };
   for (const Case& c : cases) {
