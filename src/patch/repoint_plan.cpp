@@ -358,8 +358,9 @@ PlanReferences findPlanReferences(std::span<const std::uint8_t> image,
     // A self-relative 0 leads to itself: padding, never a pointer to move.
     if ((ref.kind == RefKind::Disp16 || ref.kind == RefKind::Disp32) && ref.target == ref.at)
       continue;
-    const bool toDest = ref.target >= request.dest && ref.target <= destLast;
-    (toDest ? out.intoDest : out.intoBlock).push_back(std::move(ref));
+    // With DEST right after the block, the byte after it is both.
+    if (ref.target >= request.dest && ref.target <= destLast) out.intoDest.push_back(ref);
+    if (ref.target >= first && ref.target <= last + 1) out.intoBlock.push_back(std::move(ref));
   }
 
   // The block's own operands leading anywhere else; only the relative ones

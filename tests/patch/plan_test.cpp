@@ -232,6 +232,13 @@ TEST(RepointPlan, TheDestinationMustBeFree) {
   auto refused = corvalis::planRepoint(image, r, refs);
   ASSERT_TRUE(std::holds_alternative<std::string>(refused));
   EXPECT_NE(std::get<std::string>(refused).find("40"), std::string::npos);
+
+  // Right after the block: the pointer at 24 to the byte after it is both.
+  const corvalis::RepointRequest next = request(0x1000, 0x10FF, 0x1100);
+  const auto adjacent = std::get<corvalis::RepointPlan>(
+      corvalis::planRepoint(image, next, corvalis::findPlanReferences(image, next)));
+  EXPECT_EQ(lineAt(adjacent, 0x24, "abs32")->status, PlanStatus::BlockEnd);
+  EXPECT_FALSE(adjacent.warnings.empty());
 }
 
 TEST(RepointPlan, BadRequestsAreRefusedBeforeAnySearch) {
