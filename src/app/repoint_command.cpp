@@ -126,8 +126,10 @@ RepointRequest requestFrom(const Arguments& args) {
 
 std::string verdictOf(const RepointPlan& plan, const Arguments& args) {
   std::string counts = "переписать ссылок: " + std::to_string(plan.rewritten);
-  if (plan.unsure > 0) counts += ", не уверен: " + std::to_string(plan.unsure);
-  if (plan.cannot > 0) counts += ", нельзя: " + std::to_string(plan.cannot);
+  // A written run got this far only with --skip-unsure and --force: those
+  // references stay as they were.
+  if (plan.unsure > 0) counts += ", не уверен (оставлены как есть): " + std::to_string(plan.unsure);
+  if (plan.cannot > 0) counts += ", нельзя (оставлены как есть): " + std::to_string(plan.cannot);
   if (plan.blockEnds > 0) counts += ", конец блока: " + std::to_string(plan.blockEnds);
   if (plan.checksumFixed) counts += ", контрольная сумма пересчитана";
   if (args.dryRun) return "Пробный прогон, ничего не записано: " + counts;
