@@ -9,9 +9,11 @@
 
 #include "cli_texts.h"
 #include "find_run.h"
+#include "free_command.h"
 #include "image/program_facts.h"
 #include "image/user_error.h"
 #include "refs_command.h"
+#include "repoint_command.h"
 #include "search/searches.h"
 
 namespace {
@@ -35,6 +37,10 @@ std::string text(std::string_view view) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string_view(argv[1]) == "refs")
     return corvalis::runRefsCommand(argc - 1, argv + 1);
+  if (argc >= 2 && std::string_view(argv[1]) == "free")
+    return corvalis::runFreeCommand(argc - 1, argv + 1);
+  if (argc >= 2 && std::string_view(argv[1]) == "repoint")
+    return corvalis::runRepointCommand(argc - 1, argv + 1);
   using namespace corvalis;
   try {
     FindArguments args;

@@ -1,0 +1,245 @@
+#include "repoint_command.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli_texts.h"
+#include "command_support.h"
+#include "evidence_options.h"
+#include "image/mapped_file.h"
+#include "image/saved_list.h"
+#include "image/texts.h"
+#include "image/user_error.h"
+#include "patch/bps_writer.h"
+#include "patch/ips_writer.h"
+#include "patch/plan_format.h"
+#include "patch/repoint_plan.h"
+#include "patch_texts.h"
+#include "refs/refs_options.h"
+
+namespace corvalis {
+
+namespace {
+
+constexpr int kWritten = 0;
+constexpr int kRefused = 2;
+
+struct Arguments {
+  std::string file;
+  std::string block;
+  std::string dest;
+  bool copy = false;
+  std::string kinds;
+  std::string base = "0";
+  EvidenceOptions evidence;
+  std::optional<std::string> where;
+  bool skipUnsure = false;
+  bool code = false;
+  bool data = false;
+  std::string fill = "FF";
+  bool force = false;
+  std::string checksum = "auto";
+  std::optional<std::string> patch;
+  std::optional<std::string> out;
+  bool dryRun = false;
+  std::string format = "text";
+};
+
+enum class PatchKind { Ips, Bps };
+
+std::vector<RefWhere> whereFrom(const std::string& text) {
+  std::vector<RefWhere> out;
+  std::string_view rest = text;
+  for (;;) {
+    const auto comma = rest.find(',');
+    const std::string_view name = rest.substr(0, comma);
+    if (name == "code") {
+      out.push_back(RefWhere::Code);
+    } else if (name == "table") {
+      out.push_back(RefWhere::Table);
+    } else if (name == "data") {
+      out.push_back(RefWhere::Data);
+    } else if (name == "inside") {
+      out.push_back(RefWhere::Inside);
+    } else {
+      throw CommandRefusal{"Неизвестное место ссылки «" + std::string(name) +
+                           "»: допустимы code, table, data, inside"};
+    }
+    if (comma == std::string_view::npos) return out;
+    rest.remove_prefix(comma + 1);
+  }
+}
+
+PatchKind patchKindOf(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext == ".ips") return PatchKind::Ips;
+  if (ext == ".bps") return PatchKind::Bps;
+  throw CommandRefusal{"Неизвестный вид патча «" + path +
+                       "»: имя должно кончаться на .ips или .bps"};
+}
+
+RepointRequest requestFrom(const Arguments& args) {
+  RepointRequest request;
+  auto block = parseOffsetRange(args.block);
+  if (auto* error = std::get_if<std::string>(&block)) throw CommandRefusal{"Блок: " + *error};
+  request.block = std::get<OffsetRange>(block);
+  request.dest = hexOrRefuse(args.dest, "Место назначения");
+
+  RefsOptions options;
+  options.targets = {request.block};
+  options.kinds = args.kinds;
+  options.base = args.base;
+  auto query = refsQueryFromOptions(options);
+  if (auto* error = std::get_if<std::string>(&query)) throw CommandRefusal{*error};
+  request.kinds = std::get<RefsQuery>(query).kinds;
+  request.base = std::get<RefsQuery>(query).base;
+
+  request.copy = args.copy;
+  if (args.where) request.accepted = whereFrom(*args.where);
+  request.skipUnsure = args.skipUnsure;
+  if (args.code && args.data) throw CommandRefusal{"Укажите что-то одно: --code или --data"};
+  if (args.code || args.data) request.code = args.code;
+  const std::uint32_t fill = hexOrRefuse(args.fill, "Байт заполнения");
+  if (fill > 0xFF) throw CommandRefusal{"Байт заполнения «" + args.fill + "» больше FF"};
+  request.fill = static_cast<std::uint8_t>(fill);
+  request.force = args.force;
+  if (args.checksum == "auto") {
+    request.checksum = ChecksumMode::Auto;
+  } else if (args.checksum == "on") {
+    request.checksum = ChecksumMode::On;
+  } else if (args.checksum == "off") {
+    request.checksum = ChecksumMode::Off;
+  } else {
+    throw CommandRefusal{"Неверный режим контрольной суммы «" + args.checksum +
+                         "»: допустимы auto, on, off"};
+  }
+  return request;
+}
+
+std::string verdictOf(const RepointPlan& plan, const Arguments& args) {
+  std::string counts = "переписать ссылок: " + std::to_string(plan.rewritten);
+  // A written run got this far only with --skip-unsure and --force: those
+  // references stay as they were.
+  if (plan.unsure > 0) counts += ", не уверен (оставлены как есть): " + std::to_string(plan.unsure);
+  if (plan.cannot > 0) counts += ", нельзя (оставлены как есть): " + std::to_string(plan.cannot);
+  if (plan.blockEnds > 0) counts += ", конец блока: " + std::to_string(plan.blockEnds);
+  if (plan.checksumFixed) counts += ", контрольная сумма пересчитана";
+  if (args.dryRun) return "Пробный прогон, ничего не записано: " + counts;
+  std::string written;
+  if (args.patch) written += "патч «" + *args.patch + "»";
+  if (args.out) written += (written.empty() ? "образ «" : ", образ «") + *args.out + "»";
+  return "Записано (" + written + "): " + counts;
+}
+
+int run(const Arguments& args) {
+  try {
+    const RepointRequest request = requestFrom(args);
+    const auto format = refsFormatFromName(args.format);
+    if (!format) throw CommandRefusal{texts::fill(cli_texts::kUnknownFormat, {args.format})};
+    if (!args.patch && !args.out && !args.dryRun) {
+      throw CommandRefusal{"Укажите, что записать: --patch, --out или --dry-run"};
+    }
+    std::optional<PatchKind> patchKind;
+    if (args.patch) patchKind = patchKindOf(*args.patch);
+    auto loaded = mapImageFile(args.file);
+    if (auto* error = std::get_if<std::string>(&loaded)) throw CommandRefusal{*error};
+    const MappedImage& image = std::get<MappedImage>(loaded);
+    const MappedImageGuard guard;
+    if (auto error = checkRepointRequest(image.bytes(), request)) throw CommandRefusal{*error};
+    if (args.patch) checkOutputPath(*args.patch, args.file);
+    if (args.out) checkOutputPath(*args.out, args.file);
+    const std::uint64_t newSize = std::max<std::uint64_t>(
+        image.bytes().size(), std::uint64_t{request.dest} + request.length());
+    if (patchKind == PatchKind::Ips && newSize > kIpsMaxSize) {
+      throw CommandRefusal{"Образ больше 16 МиБ не описать патчем IPS: выберите .bps"};
+    }
+    if (request.checksum == ChecksumMode::On && newSize < 0x200) {
+      throw CommandRefusal{"Образ меньше 200 байт: в нём нет заголовка Mega Drive"};
+    }
+    auto evidence = Evidence::fromOptions(args.evidence, image.bytes(), request.base);
+    if (auto* error = std::get_if<std::string>(&evidence)) throw CommandRefusal{*error};
+
+    PlanReferences refs = findPlanReferences(image.bytes(), request);
+    for (auto* list : {&refs.intoBlock, &refs.intoDest, &refs.outOfBlock}) {
+      std::get<Evidence>(evidence).mark(*list);
+    }
+    auto planned = planRepoint(image.bytes(), request, refs);
+    if (auto* error = std::get_if<std::string>(&planned)) throw CommandRefusal{*error};
+    const RepointPlan& plan = std::get<RepointPlan>(planned);
+
+    const std::string text = formatPlan(plan, *format);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+      throw CommandRefusal{"Не удалось вывести план"};
+    }
+    for (const std::string& warning : plan.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+    if (!plan.refusal.empty()) throw CommandRefusal{"Отказ, ничего не записано: " + plan.refusal};
+    if (!args.dryRun) {
+      if (args.patch) {
+        const std::string bytes = patchKind == PatchKind::Ips ? *writeIps(image.bytes(), plan.image)
+                                                              : writeBps(image.bytes(), plan.image);
+        writeFileAtomically(*args.patch, bytes);
+      }
+      if (args.out) {
+        writeFileAtomically(
+            *args.out,
+            std::string_view(reinterpret_cast<const char*>(plan.image.data()), plan.image.size()));
+      }
+    }
+    std::fprintf(stderr, "%s\n", verdictOf(plan, args).c_str());
+    return kWritten;
+  } catch (const CommandRefusal& refusal) {
+    std::fprintf(stderr, "%s\n", refusal.message.c_str());
+  } catch (...) {
+    std::fprintf(stderr, "%s\n", userMessageForCurrentException().c_str());
+  }
+  return kRefused;
+}
+
+}  // namespace
+
+int runRepointCommand(int argc, char** argv) {
+  Arguments args;
+  const auto text = [](std::string_view view) { return std::string(view); };
+  CLI::App app{text(patch_texts::kRepointDescription), text(patch_texts::kRepointProgramName)};
+  app.add_option("FILE", args.file, text(patch_texts::kFileHelp))->required();
+  app.add_option("BLOCK", args.block, text(patch_texts::kBlockHelp))->required();
+  app.add_option("DEST", args.dest, text(patch_texts::kDestHelp))->required();
+  app.add_flag("--copy", args.copy, text(patch_texts::kCopyHelp));
+  app.add_option("--kinds", args.kinds, text(patch_texts::kKindsHelp));
+  app.add_option("--base", args.base, text(patch_texts::kBaseHelp))->capture_default_str();
+  app.add_option("--entry", args.evidence.entries, text(patch_texts::kEntryHelp));
+  app.add_option("--entries", args.evidence.entriesFile, text(patch_texts::kEntriesHelp));
+  app.add_option("--map", args.evidence.map, text(patch_texts::kMapHelp));
+  app.add_option("--where", args.where, text(patch_texts::kWhereHelp));
+  app.add_flag("--skip-unsure", args.skipUnsure, text(patch_texts::kSkipUnsureHelp));
+  app.add_flag("--code", args.code, text(patch_texts::kCodeHelp));
+  app.add_flag("--data", args.data, text(patch_texts::kDataHelp));
+  app.add_option("--fill", args.fill, text(patch_texts::kRepointFillHelp))->capture_default_str();
+  app.add_flag("--force", args.force, text(patch_texts::kForceHelp));
+  app.add_option("--checksum", args.checksum, text(patch_texts::kChecksumHelp))
+      ->capture_default_str();
+  app.add_option("--patch", args.patch, text(patch_texts::kPatchHelp));
+  app.add_option("--out", args.out, text(patch_texts::kOutHelp));
+  app.add_flag("--dry-run", args.dryRun, text(patch_texts::kDryRunHelp));
+  app.add_option("--format", args.format, text(patch_texts::kFormatHelp))->capture_default_str();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::ParseError& error) {
+    std::fprintf(stderr, "%s\n", commandArgumentError(error).c_str());
+    return kRefused;
+  }
+  return run(args);
+}
+
+}  // namespace corvalis
