@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "image/big_endian.h"
-#include "image/rom_file.h"
 #include "image/texts.h"
 #include "layout_support.h"
 #include "layout_texts.h"
@@ -90,7 +89,7 @@ std::string_view sectionName(std::uint32_t type) {
 class HunkLayout : public Layout {
  public:
   HunkLayout(const LayoutInput& input, std::string reason)
-      : Layout(LayoutKind::Hunk, std::move(reason)), name_(input.name) {
+      : Layout(LayoutKind::Hunk, std::move(reason)), name_(input.name), maxImage_(input.maxImage) {
     nameBySection();
     Reader in(input);
     if (in.next32() != kHunkHeader) throw refusal(layout_texts::kHunkNoMagic);
@@ -158,7 +157,7 @@ class HunkLayout : public Layout {
       hunk.start = static_cast<std::uint32_t>(at);
       hunk.size = (raw & kSizeMask) * 4;
       at += std::uint64_t{raw & kSizeMask} * 4;
-      if (at > kMaxImageSize) throw refusal(layout_texts::kTooLarge);
+      if (at > maxImage_) throw refusal(layout_texts::kTooLarge, std::to_string(maxImage_));
       hunks_.push_back(hunk);
     }
     imageSize_ = static_cast<std::size_t>(at);
@@ -236,6 +235,7 @@ class HunkLayout : public Layout {
   }
 
   std::string name_;
+  std::uint64_t maxImage_;
   std::vector<Hunk> hunks_;
   std::vector<Pending> pending_;
   std::size_t imageSize_ = 0;

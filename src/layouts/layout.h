@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "image/rom_file.h"
+
 namespace corvalis {
 
 enum class LayoutKind : std::uint8_t { Raw, Smd, Swap, Pair, Prg, Hunk };
@@ -54,6 +56,9 @@ struct LayoutInput {
   std::string name;
   std::span<const std::uint8_t> odd;  // the second file of a pair
   std::string oddName;
+  // Larger images are refused: an executable's header alone can ask for
+  // gigabytes of bss.
+  std::uint64_t maxImage = kMaxImageSize;
 };
 
 class Layout {

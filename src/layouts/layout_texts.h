@@ -20,7 +20,7 @@ inline constexpr std::string_view kOddNeedsPair = "--odd задаёт второ
 inline constexpr std::string_view kPairNeedsOdd = "Для --layout pair нужен второй файл: --odd ФАЙЛ";
 
 // Refusals: {} first is the file's name.
-inline constexpr std::string_view kTooLarge = "«{}»: образ больше 2 ГиБ";
+inline constexpr std::string_view kTooLarge = "«{}»: образ слишком велик: больше {} байт";
 inline constexpr std::string_view kSmdShortHeader =
     "«{}»: заголовок SMD обрезан: в файле {} байт, нужно не меньше 512";
 inline constexpr std::string_view kSmdNoBlocks = "«{}»: в файле SMD нет ни одного блока после заголовка";

@@ -1,7 +1,6 @@
 // Two chips of one board: the first file holds the even bytes of the image,
 // the second the odd ones.
 
-#include "image/rom_file.h"
 #include "image/texts.h"
 #include "layout_support.h"
 #include "layout_texts.h"
@@ -34,8 +33,8 @@ LayoutResult readPair(const LayoutInput& input, std::string reason) {
                        {input.name, input.oddName, std::to_string(input.bytes.size()),
                         std::to_string(input.odd.size())});
   }
-  if (input.bytes.size() * 2 > kMaxImageSize) {
-    return texts::fill(layout_texts::kTooLarge, {input.name});
+  if (input.bytes.size() * 2 > input.maxImage) {
+    return texts::fill(layout_texts::kTooLarge, {input.name, std::to_string(input.maxImage)});
   }
   return std::make_unique<PairLayout>(input, std::move(reason));
 }

@@ -4,7 +4,6 @@
 // distance from the last; 1: move 254 on; 0: the end).
 
 #include "image/big_endian.h"
-#include "image/rom_file.h"
 #include "image/texts.h"
 #include "layout_support.h"
 #include "layout_texts.h"
@@ -103,8 +102,8 @@ LayoutResult readPrg(const LayoutInput& input, std::string reason) {
                        {input.name, std::to_string(s.text), std::to_string(s.data),
                         std::to_string(s.symbols), std::to_string(bytes.size())});
   }
-  if (s.text + s.data + s.bss > kMaxImageSize) {
-    return texts::fill(layout_texts::kTooLarge, {input.name});
+  if (s.text + s.data + s.bss > input.maxImage) {
+    return texts::fill(layout_texts::kTooLarge, {input.name, std::to_string(input.maxImage)});
   }
   auto layout = std::make_unique<PrgLayout>(bytes, s, std::move(reason));
   // A non-zero word at 26 says the program runs where it is loaded as it is:

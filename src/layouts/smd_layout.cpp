@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "image/rom_file.h"
 #include "image/texts.h"
 #include "layout_support.h"
 #include "layout_texts.h"
