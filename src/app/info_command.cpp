@@ -39,7 +39,8 @@ void describeSections(std::string& out, const Layout& layout) {
     out += "  ";
     if (layout.namesBySection()) out += std::to_string(i) + " ";
     out += s.name + "  " + hex8(s.start) + ", " + size(s.size);
-    if (s.fileSize != 0) out += ", в файле с " + hex8(s.fileStart) + ": " + std::to_string(s.fileSize) + " байт";
+    if (s.fileSize != 0)
+      out += ", в файле с " + hex8(s.fileStart) + ": " + std::to_string(s.fileSize) + " байт";
     out += "\n";
   }
 }
@@ -55,7 +56,8 @@ void describeMegaDrive(std::string& out, const MegaDriveHeader& h) {
   out += "  Начало ПЗУ: " + hex8(h.romStart) + "\n";
   out += "  Конец ПЗУ: " + hex8(h.romEnd) + "\n";
   char sums[160];
-  std::snprintf(sums, sizeof sums, "  Контрольная сумма: записана %04X, подсчитана по 200..конец %04X, ",
+  std::snprintf(sums, sizeof sums,
+                "  Контрольная сумма: записана %04X, подсчитана по 200..конец %04X, ",
                 h.storedChecksum, h.computedChecksum);
   out += sums;
   out += h.storedChecksum == h.computedChecksum ? "совпадает\n" : "не совпадает\n";
@@ -65,8 +67,8 @@ std::string describe(const OpenedLayout& files, const std::vector<std::uint64_t>
   const Layout& layout = files.layout();
   std::string out;
   for (std::size_t i = 0; i < files.names().size(); ++i) {
-    out += (i == 0 ? "Файл: " : "Второй файл: ") + files.names()[i] + ", " + size(fileSizes[i]) +
-           "\n";
+    out +=
+        (i == 0 ? "Файл: " : "Второй файл: ") + files.names()[i] + ", " + size(fileSizes[i]) + "\n";
   }
   out += "Раскладка: " + std::string(layoutTitle(layout.kind()));
   if (!layout.reason().empty()) out += " (" + layout.reason() + ")";
@@ -132,9 +134,10 @@ int runInfoCommand(int argc, char** argv) {
   } catch (const CLI::CallForHelp& help) {
     return app.exit(help);
   } catch (const CLI::ParseError& error) {
-    std::fprintf(stderr, "%s\n", error.get_name() == "RequiredError"
-                                     ? std::string(cli_texts::kNoImageFile).c_str()
-                                     : (std::string("Неверные аргументы: ") + error.what()).c_str());
+    std::fprintf(stderr, "%s\n",
+                 error.get_name() == "RequiredError"
+                     ? std::string(cli_texts::kNoImageFile).c_str()
+                     : (std::string("Неверные аргументы: ") + error.what()).c_str());
     return 2;
   }
   return run(args);

@@ -172,8 +172,8 @@ int run(const Arguments& args) {
       piece.clear();
     };
     constexpr std::size_t kPiece = std::size_t{1} << 18;
-    const std::uint64_t found =
-        runLayoutReferenceSearch(files.layout(), files.names(), query, ops, [&](const Reference& ref) {
+    const std::uint64_t found = runLayoutReferenceSearch(
+        files.layout(), files.names(), query, ops, [&](const Reference& ref) {
           appendReference(piece, ref, *format, columns);
           if (piece.size() >= kPiece) flush();
         });

@@ -72,8 +72,8 @@ class Reader {
  private:
   void need(std::uint64_t count) const {
     if (count > left()) {
-      throw Refusal{texts::fill(layout_texts::kHunkCut,
-                                {input_.name, hexText(input_.bytes.size())})};
+      throw Refusal{
+          texts::fill(layout_texts::kHunkCut, {input_.name, hexText(input_.bytes.size())})};
     }
   }
   const LayoutInput& input_;
@@ -147,7 +147,8 @@ class HunkLayout : public Layout {
     const std::uint32_t last = in.next32();
     // Each hunk needs at least one long in the table and one to end it.
     if (first > last || last >= count || (std::uint64_t{last} - first + 1) * 8 > in.left()) {
-      throw refusal(layout_texts::kHunkAbsurdTable, std::to_string(count), std::to_string(first), std::to_string(last));
+      throw refusal(layout_texts::kHunkAbsurdTable, std::to_string(count), std::to_string(first),
+                    std::to_string(last));
     }
     std::uint64_t at = 0;
     for (std::uint32_t h = first; h <= last; ++h) {
@@ -185,7 +186,8 @@ class HunkLayout : public Layout {
           const std::uint64_t bytes = std::uint64_t{in.next32() & kSizeMask} * 4;
           if (type == kHunkBss) break;
           if (bytes > hunk.size) {
-            throw refusal(layout_texts::kHunkTooMuchData, std::to_string(h), std::to_string(bytes), std::to_string(hunk.size));
+            throw refusal(layout_texts::kHunkTooMuchData, std::to_string(h), std::to_string(bytes),
+                          std::to_string(hunk.size));
           }
           hunk.fileStart = in.position();
           hunk.data = in.take(bytes);
@@ -221,12 +223,14 @@ class HunkLayout : public Layout {
       if (count == 0) break;
       const std::uint32_t target = next();
       if (target >= hunks_.size()) {
-        throw refusal(layout_texts::kHunkRelocToNowhere, std::to_string(h), std::to_string(target), std::to_string(hunks_.size()));
+        throw refusal(layout_texts::kHunkRelocToNowhere, std::to_string(h), std::to_string(target),
+                      std::to_string(hunks_.size()));
       }
       for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t offset = next();
         if (std::uint64_t{offset} + 4 > hunks_[h].size) {
-          throw refusal(layout_texts::kHunkRelocOutside, hexText(offset), std::to_string(h), std::to_string(hunks_[h].size));
+          throw refusal(layout_texts::kHunkRelocOutside, hexText(offset), std::to_string(h),
+                        std::to_string(hunks_[h].size));
         }
         pending_.push_back({h, target, offset});
       }

@@ -32,20 +32,17 @@ std::optional<FilePlace> Layout::fileAt(std::uint32_t at) const {
   return FilePlace{section.fileStart + place->second, 0};
 }
 
-std::optional<std::uint32_t> Layout::imageOffset(std::size_t section,
-                                                 std::uint32_t offset) const {
+std::optional<std::uint32_t> Layout::imageOffset(std::size_t section, std::uint32_t offset) const {
   if (section >= sections_.size() || offset > sections_[section].size) return std::nullopt;
   return sections_[section].start + offset;
 }
 
-std::optional<std::pair<std::size_t, std::uint32_t>> Layout::sectionPlace(
-    std::uint32_t at) const {
+std::optional<std::pair<std::size_t, std::uint32_t>> Layout::sectionPlace(std::uint32_t at) const {
   // Sections follow one another, so the last one starting at or below `at`
   // is the only one that can hold it.
-  const auto after = std::upper_bound(sections_.begin(), sections_.end(), at,
-                                      [](std::uint32_t value, const Section& section) {
-                                        return value < section.start;
-                                      });
+  const auto after = std::upper_bound(
+      sections_.begin(), sections_.end(), at,
+      [](std::uint32_t value, const Section& section) { return value < section.start; });
   if (after == sections_.begin()) return std::nullopt;
   // An empty section shares its start with the next one; the one with bytes
   // is the one found, as upper_bound lands past both.
@@ -57,9 +54,10 @@ std::optional<std::pair<std::size_t, std::uint32_t>> Layout::sectionPlace(
 void Layout::setRelocations(std::vector<Relocation> relocations) {
   std::sort(relocations.begin(), relocations.end(),
             [](const Relocation& a, const Relocation& b) { return a.at < b.at; });
-  relocations.erase(std::unique(relocations.begin(), relocations.end(),
-                                [](const Relocation& a, const Relocation& b) { return a.at == b.at; }),
-                    relocations.end());
+  relocations.erase(
+      std::unique(relocations.begin(), relocations.end(),
+                  [](const Relocation& a, const Relocation& b) { return a.at == b.at; }),
+      relocations.end());
   relocations_ = std::move(relocations);
   relocates_ = true;
 }

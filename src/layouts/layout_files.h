@@ -28,9 +28,9 @@ class OpenedLayout {
   const std::vector<std::string>& names() const { return names_; }
 
  private:
-  friend std::variant<OpenedLayout, std::string> openLayout(const std::filesystem::path&,
-                                                            const std::optional<std::filesystem::path>&,
-                                                            std::optional<LayoutKind>);
+  friend std::variant<OpenedLayout, std::string> openLayout(
+      const std::filesystem::path&, const std::optional<std::filesystem::path>&,
+      std::optional<LayoutKind>);
   std::vector<MappedImage> files_;
   std::vector<std::string> names_;
   ChosenLayout chosen_;

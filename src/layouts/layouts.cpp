@@ -55,8 +55,8 @@ std::variant<ChosenLayout, std::string> chooseLayout(const LayoutInput& input,
     if (asked && *asked != LayoutKind::Pair) {
       return texts::fill(layout_texts::kOddNeedsPair, {layoutName(*asked)});
     }
-    return taken(kPairFormat.read(input, std::string(asked ? layout_texts::kAsked
-                                                           : layout_texts::kOddGiven)));
+    return taken(kPairFormat.read(
+        input, std::string(asked ? layout_texts::kAsked : layout_texts::kOddGiven)));
   }
   if (asked == LayoutKind::Pair) return std::string(layout_texts::kPairNeedsOdd);
   if (asked) {

@@ -109,8 +109,8 @@ std::variant<std::string, std::string> resolveSectionTarget(const Layout& layout
           !readDigits(side.substr(colon + 1), 16, offset)) {
         return refuse("нужно ХУНК:СМЕЩЕНИЕ, номер десятичный, смещение шестнадцатеричное");
       }
-      const auto at = layout.imageOffset(static_cast<std::size_t>(hunk),
-                                         static_cast<std::uint32_t>(offset));
+      const auto at =
+          layout.imageOffset(static_cast<std::size_t>(hunk), static_cast<std::uint32_t>(offset));
       if (!at) return refuse("такого места нет среди хунков файла");
       out.append(hex8(*at));
     }
@@ -142,9 +142,8 @@ void forEachLayoutReference(const Layout& layout, const std::vector<std::string>
       byTable ? relocatedReferences(layout, query.query) : std::vector<Reference>{};
   const auto& relocations = layout.relocations();
   const auto relocated = [&](std::uint32_t at) {
-    return std::binary_search(
-        relocations.begin(), relocations.end(), Relocation{at, 0},
-        [](const Relocation& a, const Relocation& b) { return a.at < b.at; });
+    return std::binary_search(relocations.begin(), relocations.end(), Relocation{at, 0},
+                              [](const Relocation& a, const Relocation& b) { return a.at < b.at; });
   };
   const auto pass = [&](Reference ref) {
     if (const auto place = layout.fileAt(ref.at)) {

@@ -54,7 +54,9 @@ std::vector<Reference> findLayoutReferences(const Layout& layout,
 std::variant<std::string, std::string> resolveSectionTarget(const Layout& layout,
                                                             std::string_view text);
 // Which of the two the result holds.
-inline bool isResolved(const std::variant<std::string, std::string>& v) { return v.index() == 0; }
+inline bool isResolved(const std::variant<std::string, std::string>& v) {
+  return v.index() == 0;
+}
 
 // "H:OFFSET" of an image offset, for layouts that name places by section.
 std::string sectionPlaceText(const Layout& layout, std::uint32_t at);

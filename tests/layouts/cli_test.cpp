@@ -24,7 +24,8 @@ class LayoutsCommand : public ::testing::Test {
  protected:
   std::string write(const std::string& name, const Bytes& bytes) {
     std::ofstream(dir_.path() / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return (dir_.path() / name).string();
   }
   corvalis::testing::FindRun run(const std::vector<std::string>& args) {
@@ -65,9 +66,10 @@ TEST_F(LayoutsCommand, AFileThatDoesNotHoldItsLayoutIsOneLineAndNothingElse) {
        "«f»: последний блок SMD неполный: после заголовка 100 байт, а не кратное 16 КиБ"},
       {"swap", Bytes(7),
        "«f»: нечётный размер (7 байт): слова с переставленными байтами не делятся на пары"},
-      {"pair", Bytes(8), "«f» и «g» разного размера (8 и 6 байт): это не пара чётных и нечётных байтов",
-       Bytes(6)},
-      {"prg", Bytes{0x60, 0x1A, 0}, "«f»: заголовок программы обрезан: в файле 3 байт, нужно не меньше 28"},
+      {"pair", Bytes(8),
+       "«f» и «g» разного размера (8 и 6 байт): это не пара чётных и нечётных байтов", Bytes(6)},
+      {"prg", Bytes{0x60, 0x1A, 0},
+       "«f»: заголовок программы обрезан: в файле 3 байт, нужно не меньше 28"},
       {"prg", prgHeader(16, 0, 0, 0) + Bytes(8),
        "«f»: разделы программы (text 16, data 0, символы 0 байт) выходят за конец файла (36 байт)"},
       {"prg", prgHeader(8, 0, 0, 0) + Bytes(8) + longs({6}) + Bytes{0},
@@ -119,22 +121,28 @@ TEST_F(LayoutsCommand, AnAmigaExecutablesPointersAreCertainAndNamedByHunk) {
   const std::string header =
       "Смещение  Хунк:смещ.   В файле   Вид     Цель      Хунк:смещ.   Рел.  Байты  Инструкция\n";
   ASSERT_EQ(text.out.substr(0, header.size()), header);
-  EXPECT_NE(text.out.find("  0:00000006   0000003A  abs32   00000028  1:00000000   да    00 00 00 28\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.out.find("  0:00000006   0000003A  abs32   00000028  1:00000000   да    00 00 00 28\n"),
+      std::string::npos)
       << text.out;
-  EXPECT_NE(text.out.find("00000000  0:00000000   00000034  pc      00000028  1:00000000   -     41 FA"),
-            std::string::npos)
+  EXPECT_NE(
+      text.out.find("00000000  0:00000000   00000034  pc      00000028  1:00000000   -     41 FA"),
+      std::string::npos)
       << text.out;
 
   const auto jsonl = run({"refs", file, "22", "--kinds", "abs32", "--format", "jsonl"});
   EXPECT_EQ(jsonl.out,
             "{\"at\":58,\"kind\":\"abs32\",\"target\":34,\"bytes\":\"00000022\",\"file_at\":" +
                 std::to_string(140 + 0x3A - 0x28) + ",\"reloc\":true,\"sure\":true}\n");
-  const auto all = run({"refs", file, "22", "--kinds", "abs32", "--format", "csv", "--unrelocated"});
+  const auto all =
+      run({"refs", file, "22", "--kinds", "abs32", "--format", "csv", "--unrelocated"});
   EXPECT_EQ(all.out,
             "at,kind,target,bytes,insn,file_at,reloc\n"
-            "58,abs32,34,00000022,," + std::to_string(140 + 0x3A - 0x28) + ",true\n"
-            "70,abs32,34,00000022,," + std::to_string(140 + 0x46 - 0x28) + ",false\n");
+            "58,abs32,34,00000022,," +
+                std::to_string(140 + 0x3A - 0x28) +
+                ",true\n"
+                "70,abs32,34,00000022,," +
+                std::to_string(140 + 0x46 - 0x28) + ",false\n");
 }
 
 TEST_F(LayoutsCommand, InfoShowsTheLayoutTheSectionsAndAMegaDriveHeadersChecksum) {
@@ -149,7 +157,8 @@ TEST_F(LayoutsCommand, InfoShowsTheLayoutTheSectionsAndAMegaDriveHeadersChecksum
   const std::string good = write("good.smd", corvalis::testing::writeSmd(rom, true).file);
   const auto info = run({"info", good});
   EXPECT_EQ(info.code, 0);
-  EXPECT_NE(info.out.find("Раскладка: SMD (заголовок копировщика)\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("Раскладка: SMD (заголовок копировщика)\n"), std::string::npos)
+      << info.out;
   EXPECT_NE(info.out.find("  Регион: JUE\n"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("записана 1235, подсчитана по 200..конец 1235, совпадает\n"),
             std::string::npos)

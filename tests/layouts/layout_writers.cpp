@@ -139,8 +139,10 @@ Written writePrg(const Program& program) {
     }
     last = at;
   }
-  if (last == 0) put32(w.file, 0);
-  else w.file.push_back(0);
+  if (last == 0)
+    put32(w.file, 0);
+  else
+    w.file.push_back(0);
   return w;
 }
 
@@ -164,7 +166,8 @@ Written writeHunks(const Program& program, bool shortData) {
     const std::size_t to = hunkOf(value);
     const std::uint32_t relative = value - hunks[to].start;
     for (int k = 0; k < 4; ++k) {
-      stored[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(relative >> (24 - 8 * k));
+      stored[at + static_cast<std::size_t>(k)] =
+          static_cast<std::uint8_t>(relative >> (24 - 8 * k));
     }
     const std::size_t from = hunkOf(at);
     relocs[from][to].push_back(at - hunks[from].start);

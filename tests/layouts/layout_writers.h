@@ -33,7 +33,7 @@ struct Place {
 
 struct Written {
   Bytes file;
-  Bytes odd;                 // a pair's second file
+  Bytes odd;                  // a pair's second file
   std::vector<Place> places;  // one per image byte
 };
 

@@ -21,8 +21,8 @@ namespace {
 
 using corvalis::Layout;
 using corvalis::LayoutKind;
-using corvalis::RefKind;
 using corvalis::Reference;
+using corvalis::RefKind;
 using corvalis::testing::Bytes;
 using corvalis::testing::Program;
 using corvalis::testing::Written;
@@ -40,7 +40,7 @@ Bytes loaded() {
 }
 
 std::unique_ptr<Layout> read(const Written& w, std::optional<LayoutKind> kind,
-                              std::string* note = nullptr) {
+                             std::string* note = nullptr) {
   corvalis::LayoutInput input{w.file, "a.bin", w.odd, w.odd.empty() ? "" : "b.bin"};
   auto chosen = corvalis::chooseLayout(input, kind);
   if (auto* error = std::get_if<std::string>(&chosen)) {
@@ -159,7 +159,7 @@ TEST(Layouts, AnExecutablesRelocationsAreExactlyTheLinkers) {
     std::set<std::pair<std::uint32_t, std::uint32_t>> table;
     for (const auto& r : layout->relocations()) table.emplace(r.at, r.target);
     const std::set<std::pair<std::uint32_t, std::uint32_t>> linker(program().relocations.begin(),
-                                                                    program().relocations.end());
+                                                                   program().relocations.end());
     EXPECT_EQ(table, linker);
     std::set<std::pair<std::uint32_t, std::uint32_t>> listed;
     for (const Reference& r : corvalis::findLayoutReferences(*layout, {}, {all, false})) {
@@ -257,7 +257,8 @@ TEST(Layouts, HunkPlacesReadAsImageOffsets) {
       {"1F", true, "1F"},
       {"3:0", false, "Цель «3:0»: такого места нет среди хунков файла"},
       {"0:1000", false, "Цель «0:1000»: такого места нет среди хунков файла"},
-      {"x:1", false, "Цель «x:1»: нужно ХУНК:СМЕЩЕНИЕ, номер десятичный, смещение шестнадцатеричное"},
+      {"x:1", false,
+       "Цель «x:1»: нужно ХУНК:СМЕЩЕНИЕ, номер десятичный, смещение шестнадцатеричное"},
   };
   for (const auto& c : cases) {
     const auto got = corvalis::resolveSectionTarget(*layout, c.text);
