@@ -8,13 +8,14 @@ namespace {
 
 class RawLayout : public Layout {
  public:
-  explicit RawLayout(std::span<const std::uint8_t> bytes) : Layout(LayoutKind::Raw, "") {
+  RawLayout(std::span<const std::uint8_t> bytes, std::string reason)
+      : Layout(LayoutKind::Raw, std::move(reason)) {
     setView(bytes);
   }
 };
 
-LayoutResult readRaw(const LayoutInput& input, std::string /*reason*/) {
-  return std::make_unique<RawLayout>(input.bytes);
+LayoutResult readRaw(const LayoutInput& input, std::string reason) {
+  return std::make_unique<RawLayout>(input.bytes, std::move(reason));
 }
 
 }  // namespace

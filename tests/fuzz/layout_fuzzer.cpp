@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input.odd = all.subspan(cut);
     input.oddName = "g";
   }
-  // Headers may ask for gigabytes; a fuzzing run has no room for them.
-  input.maxImage = std::size_t{1} << 22;
+  // Headers may ask for gigabytes; a fuzzing run has no time for them.
+  input.maxImage = std::size_t{1} << 16;
   const auto files = std::array{input.bytes, input.odd};
 
   for (const auto asked : {std::optional(*kind), std::optional<corvalis::LayoutKind>()}) {
@@ -59,15 +59,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const corvalis::Relocation& r : layout.relocations()) {
       check(std::uint64_t{r.at} + 4 <= image.size());
     }
-    // The search over it, on small images: every reference maps back.
-    if (image.size() <= 4096) {
+    // An executable's pointers come from its table, each certain, each in
+    // the image and mapped to the file or to bss. (The scan has a fuzzer of
+    // its own, and is slow under the sanitizers.)
+    if (layout.relocates()) {
       corvalis::RefsQuery query;
-      query.targets = {{0, 0xFFFF}};
-      for (const auto& ref :
-           corvalis::findLayoutReferences(layout, {"f", "g"}, {query, data[0] % 2 == 0})) {
-        check(ref.at < image.size());
-        check(!ref.reloc || ref.sure);
+      query.targets = {{0, 0xFFFFFFFF}};
+      query.kinds = corvalis::RefKinds().with(corvalis::RefKind::Abs32);
+      std::size_t listed = 0;
+      for (const auto& ref : corvalis::findLayoutReferences(layout, {"f"}, {query, false})) {
+        check(ref.reloc && ref.sure && std::uint64_t{ref.at} + 4 <= image.size());
+        ++listed;
       }
+      check(listed == layout.relocations().size());
     }
   }
   return 0;
