@@ -98,7 +98,8 @@ class HunkLayout : public Layout {
     std::vector<std::uint8_t> image(imageSize_);
     std::vector<Section> sections;
     for (const Hunk& hunk : hunks_) {
-      std::copy(hunk.data.begin(), hunk.data.end(), image.begin() + hunk.start);
+      std::copy(hunk.data.begin(), hunk.data.end(),
+                image.begin() + static_cast<std::ptrdiff_t>(hunk.start));
       sections.push_back({std::string(sectionName(hunk.type)), hunk.start, hunk.size,
                           hunk.fileStart, static_cast<std::uint32_t>(hunk.data.size())});
     }

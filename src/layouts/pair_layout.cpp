@@ -33,7 +33,7 @@ LayoutResult readPair(const LayoutInput& input, std::string reason) {
                        {input.name, input.oddName, std::to_string(input.bytes.size()),
                         std::to_string(input.odd.size())});
   }
-  if (input.bytes.size() * 2 > input.maxImage) {
+  if (std::uint64_t{input.bytes.size()} * 2 > input.maxImage) {
     return texts::fill(layout_texts::kTooLarge, {input.name, std::to_string(input.maxImage)});
   }
   return std::make_unique<PairLayout>(input, std::move(reason));

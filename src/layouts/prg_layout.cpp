@@ -109,8 +109,9 @@ LayoutResult readPrg(const LayoutInput& input, std::string reason) {
   // A non-zero word at 26 says the program runs where it is loaded as it is:
   // no relocation list follows.
   if (word16(&bytes[26]) != 0) return layout;
-  auto read = readRelocations(input, kHeader + s.text + s.data + s.symbols,
-                              static_cast<std::uint32_t>(s.text + s.data), layout->image());
+  auto read =
+      readRelocations(input, static_cast<std::size_t>(kHeader + s.text + s.data + s.symbols),
+                      static_cast<std::uint32_t>(s.text + s.data), layout->image());
   if (auto* error = std::get_if<std::string>(&read)) return std::move(*error);
   layout->setRelocations(std::get<std::vector<Relocation>>(std::move(read)));
   return layout;
