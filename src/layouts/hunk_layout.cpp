@@ -103,7 +103,6 @@ class HunkLayout : public Layout {
       sections.push_back({std::string(sectionName(hunk.type)), hunk.start, hunk.size,
                           hunk.fileStart, static_cast<std::uint32_t>(hunk.data.size())});
     }
-    std::vector<Relocation> relocations;
     for (const Pending& r : pending_) {
       std::uint8_t* p = image.data() + hunks_[r.hunk].start + r.offset;
       const std::uint32_t value = long32(p) + hunks_[r.target].start;
@@ -111,7 +110,13 @@ class HunkLayout : public Layout {
           static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
           static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
       std::memcpy(p, big.data(), 4);
-      relocations.push_back({hunks_[r.hunk].start + r.offset, value});
+    }
+    // Read back once all are applied: a long listed twice, or two that
+    // overlap, hold what the loader would leave.
+    std::vector<Relocation> relocations;
+    for (const Pending& r : pending_) {
+      const std::uint32_t at = hunks_[r.hunk].start + r.offset;
+      relocations.push_back({at, long32(image.data() + at)});
     }
     ownImage(std::move(image));
     setSections(std::move(sections));
