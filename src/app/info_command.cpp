@@ -70,9 +70,8 @@ std::string describe(const OpenedLayout& files, const std::vector<std::uint64_t>
     out +=
         (i == 0 ? "Файл: " : "Второй файл: ") + files.names()[i] + ", " + size(fileSizes[i]) + "\n";
   }
-  out += "Раскладка: " + std::string(layoutTitle(layout.kind()));
-  if (!layout.reason().empty()) out += " (" + layout.reason() + ")";
-  out += "\n";
+  const std::string line = layoutLine(layout);
+  out += "Раскладка: " + (line.empty() ? std::string(layoutTitle(layout.kind())) : line) + "\n";
   out += "Образ: " + size(layout.image().size()) + "\n";
   describeSections(out, layout);
   if (layout.entry()) {

@@ -157,7 +157,7 @@ TEST_F(LayoutsCommand, InfoShowsTheLayoutTheSectionsAndAMegaDriveHeadersChecksum
   const std::string good = write("good.smd", corvalis::testing::writeSmd(rom, true).file);
   const auto info = run({"info", good});
   EXPECT_EQ(info.code, 0);
-  EXPECT_NE(info.out.find("Раскладка: SMD (заголовок копировщика)\n"), std::string::npos)
+  EXPECT_NE(info.out.find("Раскладка: SMD: заголовок копировщика\n"), std::string::npos)
       << info.out;
   EXPECT_NE(info.out.find("  Регион: JUE\n"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("записана 1235, подсчитана по 200..конец 1235, совпадает\n"),
@@ -169,7 +169,7 @@ TEST_F(LayoutsCommand, InfoShowsTheLayoutTheSectionsAndAMegaDriveHeadersChecksum
 
   const auto prg = run({"info", write("p.prg", corvalis::testing::writePrg(program_).file)});
   EXPECT_EQ(prg.out.substr(prg.out.find("Раскладка")),
-            "Раскладка: PRG (метка 60 1A и размеры разделов)\n"
+            "Раскладка: PRG: метка 60 1A и размеры разделов\n"
             "Образ: 140 байт (0000008C)\n"
             "Разделы:\n"
             "  text  00000000, 40 байт (00000028), в файле с 0000001C: 40 байт\n"
