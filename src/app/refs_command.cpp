@@ -82,9 +82,9 @@ std::string readTargetsFile(const std::string& name) {
 RefsQuery queryFrom(const Arguments& args, const Layout& layout) {
   RefsOptions options;
   for (const std::string& t : args.targets) {
-    auto resolved = resolveSectionTarget(layout, t);
-    if (!isResolved(resolved)) throw Refusal{std::get<1>(resolved)};
-    options.targets.push_back(rangeOrRefuse(std::get<0>(resolved)));
+    const SectionTarget resolved = resolveSectionTarget(layout, t);
+    if (!resolved.error.empty()) throw Refusal{resolved.error};
+    options.targets.push_back(rangeOrRefuse(resolved.text));
   }
   if (args.targetsFile) {
     auto parsed = parseOffsetList(readTargetsFile(*args.targetsFile));

@@ -81,12 +81,10 @@ RefsColumns refsColumnsFor(const Layout& layout) {
   return columns;
 }
 
-std::variant<std::string, std::string> resolveSectionTarget(const Layout& layout,
-                                                            std::string_view text) {
-  using Result = std::variant<std::string, std::string>;
-  if (text.find(':') == std::string_view::npos) return Result(std::in_place_index<0>, text);
+SectionTarget resolveSectionTarget(const Layout& layout, std::string_view text) {
+  if (text.find(':') == std::string_view::npos) return {std::string(text), {}};
   const auto refuse = [&](std::string_view why) {
-    return Result(std::in_place_index<1>, "Цель «" + std::string(text) + "»: " + std::string(why));
+    return SectionTarget{{}, "Цель «" + std::string(text) + "»: " + std::string(why)};
   };
   if (!layout.namesBySection()) {
     return refuse("вид ХУНК:СМЕЩЕНИЕ бывает только у исполняемых файлов Amiga (hunk)");
@@ -117,7 +115,7 @@ std::variant<std::string, std::string> resolveSectionTarget(const Layout& layout
     if (dash == std::string_view::npos) break;
     rest.remove_prefix(dash + 1);
   }
-  return Result(std::in_place_index<0>, out);
+  return {out, {}};
 }
 
 std::string sectionPlaceText(const Layout& layout, std::uint32_t at) {

@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "layouts/layout.h"
@@ -49,14 +48,12 @@ std::vector<Reference> findLayoutReferences(const Layout& layout,
                                             const LayoutRefsQuery& query);
 
 // A target as the user typed it, with "H:OFFSET" (hunk, hexadecimal offset in
-// it) on either side of a range turned into the image offset: the text
-// parseOffsetRange reads, or the message refusing it. Other text is kept.
-std::variant<std::string, std::string> resolveSectionTarget(const Layout& layout,
-                                                            std::string_view text);
-// Which of the two the result holds.
-inline bool isResolved(const std::variant<std::string, std::string>& v) {
-  return v.index() == 0;
-}
+// it) on either side of a range turned into the image offset.
+struct SectionTarget {
+  std::string text;   // what parseOffsetRange reads; other text is kept as it is
+  std::string error;  // or the message refusing it
+};
+SectionTarget resolveSectionTarget(const Layout& layout, std::string_view text);
 
 // "H:OFFSET" of an image offset, for layouts that name places by section.
 std::string sectionPlaceText(const Layout& layout, std::uint32_t at);

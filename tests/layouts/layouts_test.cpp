@@ -262,12 +262,12 @@ TEST(Layouts, HunkPlacesReadAsImageOffsets) {
   };
   for (const auto& c : cases) {
     const auto got = corvalis::resolveSectionTarget(*layout, c.text);
-    EXPECT_EQ(corvalis::isResolved(got), c.ok) << c.text;
-    EXPECT_EQ(c.ok ? std::get<0>(got) : std::get<1>(got), c.resolved);
+    EXPECT_EQ(got.error.empty(), c.ok) << c.text;
+    EXPECT_EQ(c.ok ? got.text : got.error, c.resolved);
   }
   EXPECT_EQ(corvalis::sectionPlaceText(*layout, program().bssStart + 8), "2:00000008");
   const auto raw = read({program().image, {}, {}}, LayoutKind::Raw);
-  EXPECT_FALSE(corvalis::isResolved(corvalis::resolveSectionTarget(*raw, "1:4")));
+  EXPECT_FALSE(corvalis::resolveSectionTarget(*raw, "1:4").error.empty());
 }
 
 }  // namespace
