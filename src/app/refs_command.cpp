@@ -96,7 +96,22 @@ RefsQuery queryFrom(const Arguments& args, const Layout& layout) {
   }
   options.kinds = args.kinds;
   options.base = args.base;
-  options.within = args.within;
+  // A hunk's places may be named H:OFFSET here too, range by range.
+  for (const std::string& list : args.within) {
+    std::string resolved;
+    for (std::size_t from = 0;;) {
+      const auto comma = list.find(',', from);
+      const SectionTarget part = resolveSectionTarget(
+          layout,
+          std::string_view(list).substr(from, comma == std::string::npos ? comma : comma - from));
+      if (!part.error.empty()) throw Refusal{part.error};
+      resolved += part.text;
+      if (comma == std::string::npos) break;
+      resolved += ',';
+      from = comma + 1;
+    }
+    options.within.push_back(resolved);
+  }
   options.align = args.align;
   auto query = refsQueryFromOptions(options);
   if (auto* error = std::get_if<std::string>(&query)) throw Refusal{*error};

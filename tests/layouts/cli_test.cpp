@@ -130,6 +130,12 @@ TEST_F(LayoutsCommand, AnAmigaExecutablesPointersAreCertainAndNamedByHunk) {
       std::string::npos)
       << text.out;
 
+  // Only the data hunk's pointers: the table's entry at 36 and no more.
+  EXPECT_EQ(
+      run({"refs", file, "1:0", "--kinds", "abs32", "--within", "1:0-1:23", "--format", "csv"}).out,
+      "at,kind,target,bytes,insn,file_at,reloc\n54,abs32,40,00000028,," +
+          std::to_string(140 + 0x36 - 0x28) + ",true\n");
+
   const auto jsonl = run({"refs", file, "22", "--kinds", "abs32", "--format", "jsonl"});
   EXPECT_EQ(jsonl.out,
             "{\"at\":58,\"kind\":\"abs32\",\"target\":34,\"bytes\":\"00000022\",\"file_at\":" +
