@@ -48,6 +48,18 @@ inline constexpr std::string_view kRefsFormatHelp = "text, jsonl or csv";
 inline constexpr std::string_view kRefsSaveHelp =
     "Also write the output to this file (UTF-8, LF line ends)";
 
+inline constexpr std::string_view kLayoutHelp =
+    "How the file holds the image: auto, raw, smd, swap, pair, prg, hunk (see corvalis-find(1))";
+inline constexpr std::string_view kOddHelp =
+    "The second file of a pair: FILE holds the even bytes, this one the odd ones";
+inline constexpr std::string_view kUnrelocatedHelp =
+    "In an executable, also list abs32 longs its relocation table does not name";
+
+inline constexpr std::string_view kInfoDescription =
+    "Shows how FILE is read as a 68000 image: layout, sizes, sections or hunks, entry point,\n"
+    "and a Mega Drive header's fields with its checksum checked.";
+inline constexpr std::string_view kInfoProgramName = "corvalis-find info";
+
 inline constexpr std::string_view kCannotReadTargets = "Не удалось прочитать файл целей «{}»: {}";
 inline constexpr std::string_view kBadTargetsFile = "Файл целей «{}», {}";
 inline constexpr std::string_view kUnknownFormat =

@@ -20,6 +20,8 @@
 #include "image/system_reasons.h"
 #include "image/texts.h"
 #include "image/user_error.h"
+#include "layouts/layout_files.h"
+#include "refs/layout_refs.h"
 #include "refs/refs.h"
 #include "refs/refs_format.h"
 #include "refs/refs_options.h"
@@ -42,6 +44,9 @@ struct Arguments {
   std::string align = "2";
   std::string format = "text";
   std::optional<std::string> save;
+  std::string layout = "auto";
+  std::optional<std::string> odd;
+  bool unrelocated = false;
 };
 
 // A refusal: one line on stderr, exit 2, nothing scanned.
@@ -74,9 +79,13 @@ std::string readTargetsFile(const std::string& name) {
   return text;
 }
 
-RefsQuery queryFrom(const Arguments& args) {
+RefsQuery queryFrom(const Arguments& args, const Layout& layout) {
   RefsOptions options;
-  for (const std::string& t : args.targets) options.targets.push_back(rangeOrRefuse(t));
+  for (const std::string& t : args.targets) {
+    const SectionTarget resolved = resolveSectionTarget(layout, t);
+    if (!resolved.error.empty()) throw Refusal{resolved.error};
+    options.targets.push_back(rangeOrRefuse(resolved.text));
+  }
   if (args.targetsFile) {
     auto parsed = parseOffsetList(readTargetsFile(*args.targetsFile));
     if (auto* error = std::get_if<std::string>(&parsed)) {
@@ -87,7 +96,22 @@ RefsQuery queryFrom(const Arguments& args) {
   }
   options.kinds = args.kinds;
   options.base = args.base;
-  options.within = args.within;
+  // A hunk's places may be named H:OFFSET here too, range by range.
+  for (const std::string& list : args.within) {
+    std::string resolved;
+    for (std::size_t from = 0;;) {
+      const auto comma = list.find(',', from);
+      const SectionTarget part = resolveSectionTarget(
+          layout,
+          std::string_view(list).substr(from, comma == std::string::npos ? comma : comma - from));
+      if (!part.error.empty()) throw Refusal{part.error};
+      resolved += part.text;
+      if (comma == std::string::npos) break;
+      resolved += ',';
+      from = comma + 1;
+    }
+    options.within.push_back(resolved);
+  }
   options.align = args.align;
   auto query = refsQueryFromOptions(options);
   if (auto* error = std::get_if<std::string>(&query)) throw Refusal{*error};
@@ -133,19 +157,26 @@ class ImageLossGuard {
 int run(const Arguments& args) {
   CliWindowOps ops("", "", "", stderr);
   try {
-    const RefsQuery query = queryFrom(args);
     const auto format = refsFormatFromName(args.format);
     if (!format) {
       throw Refusal{texts::fill(cli_texts::kUnknownFormat, {args.format})};
     }
-    auto loaded = mapImageFile(args.file);
-    if (auto* error = std::get_if<std::string>(&loaded)) throw Refusal{*error};
-    const MappedImage& image = std::get<MappedImage>(loaded);
+    auto asked = layoutOption(args.layout);
+    if (auto* error = std::get_if<std::string>(&asked)) throw Refusal{*error};
+    // The files are read (and an executable checked) before anything is
+    // scanned; a raw image stays the mapped file itself.
     const ImageLossGuard guard;
+    auto opened = openLayout(args.file, args.odd, std::get<std::optional<LayoutKind>>(asked));
+    if (auto* error = std::get_if<std::string>(&opened)) throw Refusal{*error};
+    const OpenedLayout& files = std::get<OpenedLayout>(opened);
+    const LayoutRefsQuery query{queryFrom(args, files.layout()), args.unrelocated};
+    if (!files.note().empty()) ops.printLine(files.note());
+    if (const std::string line = layoutLine(files.layout()); !line.empty()) ops.printLine(line);
+    const RefsColumns columns = refsColumnsFor(files.layout());
 
     // Lines go out a piece at a time, so the output never sits in memory
     // whole; it does for --save, which writes the file in one go.
-    std::string piece(referencesHeader(*format));
+    std::string piece(referencesHeader(*format, columns));
     std::string saved;
     bool failed = false;
     const auto flush = [&] {
@@ -156,9 +187,9 @@ int run(const Arguments& args) {
       piece.clear();
     };
     constexpr std::size_t kPiece = std::size_t{1} << 18;
-    const std::uint64_t found =
-        runReferenceSearch(image.bytes(), query, ops, [&](const Reference& ref) {
-          appendReference(piece, ref, *format);
+    const std::uint64_t found = runLayoutReferenceSearch(
+        files.layout(), files.names(), query, ops, [&](const Reference& ref) {
+          appendReference(piece, ref, *format, columns);
           if (piece.size() >= kPiece) flush();
         });
     flush();
@@ -191,6 +222,9 @@ int runRefsCommand(int argc, char** argv) {
   app.add_option("--align", args.align, text(cli_texts::kRefsAlignHelp))->capture_default_str();
   app.add_option("--format", args.format, text(cli_texts::kRefsFormatHelp))->capture_default_str();
   app.add_option("--save", args.save, text(cli_texts::kRefsSaveHelp));
+  app.add_option("--layout", args.layout, text(cli_texts::kLayoutHelp))->capture_default_str();
+  app.add_option("--odd", args.odd, text(cli_texts::kOddHelp));
+  app.add_flag("--unrelocated", args.unrelocated, text(cli_texts::kUnrelocatedHelp));
 
   try {
     app.parse(argc, argv);

@@ -105,6 +105,13 @@ struct Reference {
   std::string insn;  // Motorola syntax for the instruction kinds (absw, pc, branch); else empty
   RefWhere where = RefWhere::Data;
   bool sure = false;  // certain by the analysis (or by an executable's relocation table)
+  // Set only when the image is not the file as it stands (src/layouts):
+  std::optional<std::uint64_t>
+      fileAt;               // offset in the file of the byte at `at`; none: no byte (bss)
+  std::string file;         // the file holding it, when the image comes from two
+  bool reloc = false;       // a long the executable's relocation table names
+  std::string atPlace;      // "H:OFFSET" of `at` in an Amiga executable
+  std::string targetPlace;  // and of `target`
 
   std::span<const std::uint8_t> byteSpan() const { return {bytes.data(), length}; }
   bool isInstruction() const { return !insn.empty(); }

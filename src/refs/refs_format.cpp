@@ -32,7 +32,38 @@ void appendText(std::string& out, const Reference& ref) {
   out.push_back('\n');
 }
 
-void appendJson(std::string& out, const Reference& ref) {
+// The text columns a layout adds: H:OFFSET, the file offset (after the file's
+// name for a pair), whether the relocation table names the long.
+constexpr std::size_t kPlaceWidth = 11;
+
+void appendPlace(std::string& out, const std::string& place) {
+  out.append("  ").append(place);
+  if (place.size() < kPlaceWidth) out.append(kPlaceWidth - place.size(), ' ');
+}
+
+void appendLaidOutText(std::string& out, const Reference& ref, const RefsColumns& columns) {
+  appendHex8(out, ref.at);
+  if (columns.places) appendPlace(out, ref.atPlace);
+  out.append("  ");
+  if (columns.file && ref.fileAt) out.append(ref.file).push_back(':');
+  if (ref.fileAt) {
+    appendHex8(out, static_cast<std::uint32_t>(*ref.fileAt));
+  } else {
+    out.append("-       ");
+  }
+  out.append("  ");
+  const std::string_view kind = refKindName(ref.kind);
+  out.append(kind).append(8 - kind.size(), ' ');
+  appendHex8(out, ref.target);
+  if (columns.places) appendPlace(out, ref.targetPlace);
+  if (columns.reloc) out.append(ref.reloc ? "  да  " : "  -   ");
+  out.append("  ");
+  appendBytes(out, ref, true);
+  if (ref.isInstruction()) out.append("  ").append(ref.insn);
+  out.push_back('\n');
+}
+
+void appendJson(std::string& out, const Reference& ref, const RefsColumns& columns) {
   nlohmann::ordered_json line;
   line["at"] = ref.at;
   line["kind"] = refKindName(ref.kind);
@@ -41,6 +72,18 @@ void appendJson(std::string& out, const Reference& ref) {
   appendBytes(bytes, ref, false);
   line["bytes"] = bytes;
   if (ref.isInstruction()) line["insn"] = ref.insn;
+  if (!columns.fileAt) {
+    line["file_at"] = ref.at;
+  } else if (ref.fileAt) {
+    line["file_at"] = *ref.fileAt;
+  } else {
+    line["file_at"] = nullptr;
+  }
+  if (columns.file) line["file"] = ref.file;
+  if (columns.reloc) {
+    line["reloc"] = ref.reloc;
+    if (ref.reloc) line["sure"] = true;
+  }
   out.append(line.dump()).push_back('\n');
 }
 
@@ -58,13 +101,24 @@ void appendCsvField(std::string& out, std::string_view field) {
   out.push_back('"');
 }
 
-void appendCsv(std::string& out, const Reference& ref) {
+void appendCsv(std::string& out, const Reference& ref, const RefsColumns& columns) {
   out.append(std::to_string(ref.at)).push_back(',');
   out.append(refKindName(ref.kind)).push_back(',');
   out.append(std::to_string(ref.target)).push_back(',');
   appendBytes(out, ref, false);
   out.push_back(',');
   appendCsvField(out, ref.insn);
+  out.push_back(',');
+  if (!columns.fileAt) {
+    out.append(std::to_string(ref.at));
+  } else if (ref.fileAt) {
+    out.append(std::to_string(*ref.fileAt));
+  }
+  if (columns.file) {
+    out.push_back(',');
+    appendCsvField(out, ref.file);
+  }
+  if (columns.reloc) out.append(ref.reloc ? ",true" : ",false");
   out.push_back('\n');
 }
 
@@ -84,21 +138,54 @@ std::string_view referencesHeader(RefsFormat format) {
     case RefsFormat::Jsonl:
       return "";
     case RefsFormat::Csv:
-      return "at,kind,target,bytes,insn\n";
+      return "at,kind,target,bytes,insn,file_at\n";
   }
   return "";
 }
 
 void appendReference(std::string& out, const Reference& ref, RefsFormat format) {
+  appendReference(out, ref, format, RefsColumns{});
+}
+
+std::string referencesHeader(RefsFormat format, const RefsColumns& columns) {
+  switch (format) {
+    case RefsFormat::Text: {
+      if (!columns.fileAt) return std::string(referencesHeader(format));
+      std::string out = "Смещение";
+      if (columns.places) out.append("  Хунк:смещ. ");
+      out.append("  В файле   Вид     Цель    ");
+      if (columns.places) out.append("  Хунк:смещ. ");
+      if (columns.reloc) out.append("  Рел.");
+      out.append("  Байты  Инструкция\n");
+      return out;
+    }
+    case RefsFormat::Jsonl:
+      return "";
+    case RefsFormat::Csv: {
+      std::string out = "at,kind,target,bytes,insn,file_at";
+      if (columns.file) out.append(",file");
+      if (columns.reloc) out.append(",reloc");
+      return out.append("\n");
+    }
+  }
+  return "";
+}
+
+void appendReference(std::string& out, const Reference& ref, RefsFormat format,
+                     const RefsColumns& columns) {
   switch (format) {
     case RefsFormat::Text:
-      appendText(out, ref);
+      if (columns.fileAt) {
+        appendLaidOutText(out, ref, columns);
+      } else {
+        appendText(out, ref);
+      }
       break;
     case RefsFormat::Jsonl:
-      appendJson(out, ref);
+      appendJson(out, ref, columns);
       break;
     case RefsFormat::Csv:
-      appendCsv(out, ref);
+      appendCsv(out, ref, columns);
       break;
   }
 }

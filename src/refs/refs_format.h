@@ -19,6 +19,15 @@ enum class RefsFormat {
 
 std::optional<RefsFormat> refsFormatFromName(std::string_view name);
 
+// The columns an image read through a layout adds. With none, the file is
+// the image: jsonl and csv give file_at equal to at, and text is unchanged.
+struct RefsColumns {
+  bool fileAt = false;  // the file offset from Reference::fileAt
+  bool file = false;    // which of two files holds it
+  bool reloc = false;   // whether the relocation table names the long
+  bool places = false;  // H:OFFSET beside at and target
+};
+
 // The whole output in UTF-8, every line ended by one LF.
 std::string formatReferences(const std::vector<Reference>& refs, RefsFormat format);
 
@@ -26,5 +35,8 @@ std::string formatReferences(const std::vector<Reference>& refs, RefsFormat form
 // line per reference appended to `out`.
 std::string_view referencesHeader(RefsFormat format);
 void appendReference(std::string& out, const Reference& ref, RefsFormat format);
+std::string referencesHeader(RefsFormat format, const RefsColumns& columns);
+void appendReference(std::string& out, const Reference& ref, RefsFormat format,
+                     const RefsColumns& columns);
 
 }  // namespace corvalis

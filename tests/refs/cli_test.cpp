@@ -64,16 +64,16 @@ TEST_F(RefsCommand, ListsEveryKindSortedInEachFormat) {
   const auto jsonl = run({image_, "20", "--kinds", "pc,abs32", "--format", "jsonl"});
   EXPECT_EQ(jsonl.out,
             "{\"at\":0,\"kind\":\"pc\",\"target\":32,\"bytes\":\"41FA001E\",\"insn\":\"lea.l "
-            "$20(pc), a0\"}\n"
-            "{\"at\":8,\"kind\":\"abs32\",\"target\":32,\"bytes\":\"00000020\"}\n");
+            "$20(pc), a0\",\"file_at\":0}\n"
+            "{\"at\":8,\"kind\":\"abs32\",\"target\":32,\"bytes\":\"00000020\",\"file_at\":8}\n");
 
   const auto csv = run({image_, "1E-21", "--format", "csv", "--save", (dir_ / "out.csv").string()});
   EXPECT_EQ(csv.out,
-            "at,kind,target,bytes,insn\n"
-            "0,pc,32,41FA001E,\"lea.l $20(pc), a0\"\n"
-            "2,disp16,32,001E,\n"
-            "4,branch,32,601A,bra.b $20\n"
-            "8,abs32,32,00000020,\n");
+            "at,kind,target,bytes,insn,file_at\n"
+            "0,pc,32,41FA001E,\"lea.l $20(pc), a0\",0\n"
+            "2,disp16,32,001E,,2\n"
+            "4,branch,32,601A,bra.b $20,4\n"
+            "8,abs32,32,00000020,,8\n");
   EXPECT_EQ(read("out.csv"), csv.out);
 }
 
