@@ -49,9 +49,9 @@ Scanner::Scanner(std::span<const std::uint8_t> image, const RefsQuery& query,
       abs24_(kinds_.has(RefKind::Abs24)),
       disp16_(kinds_.has(RefKind::Disp16)),
       disp32_(kinds_.has(RefKind::Disp32)) {
-  if (kinds_.has(RefKind::Pc)) instructionMask_ |= 0xF;
-  if (kinds_.has(RefKind::AbsW)) instructionMask_ |= 0x3F0;
-  if (kinds_.has(RefKind::Branch)) instructionMask_ |= m68k::scan_bits::kBranch;
+  if (kinds_.has(RefKind::Pc)) instructionMask_ |= m68k::scan_bits::kPcBits;
+  if (kinds_.has(RefKind::AbsW)) instructionMask_ |= m68k::scan_bits::kAbsWBits;
+  if (kinds_.has(RefKind::Branch)) instructionMask_ |= m68k::scan_bits::kBranchBits;
   absoluteGates_ = (abs32_ ? kGateAbs32 : 0u) | (abs24_ ? kGateAbs24 : 0u) |
                    (kinds_.has(RefKind::AbsW) && absoluteShortReachable() ? kGateAbsW : 0u);
   relativeGates_ =
@@ -262,12 +262,10 @@ void Scanner::instruction(std::uint64_t p, const std::uint8_t* at, std::uint32_t
     test(static_cast<std::uint64_t>(static_cast<std::int64_t>(p + pcExt) + disp), p, RefKind::Pc);
   }
   if ((bits & sb::kBranch) != 0) {
-    // Bcc/BRA/BSR with an 8-bit displacement, or a word one after it
-    // (8-bit 00), or DBcc's word.
-    const std::uint32_t d8 = w & 0xFF;
+    // The displacement: the first word's low byte, or the word after it.
     std::int64_t disp = 0;
-    if ((w >> 12) == 6 && d8 != 0) {
-      disp = static_cast<std::int64_t>(d8 ^ 0x80) - 0x80;  // the byte, sign-extended
+    if ((bits & sb::kBranchWord) == 0) {
+      disp = static_cast<std::int64_t>((w & 0xFF) ^ 0x80) - 0x80;  // the byte, sign-extended
     } else if (have(4)) {
       disp = static_cast<std::int16_t>(word16(at + 2));
     } else {
