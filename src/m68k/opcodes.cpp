@@ -104,6 +104,8 @@ class Layout {
     info_.branchExt = ext;
   }
 
+  void byteWord(std::uint8_t ext) { info_.byteWordExt = ext; }
+
   OpcodeInfo done() const {
     OpcodeInfo out = info_;
     out.length = static_cast<std::uint8_t>(offset_);
@@ -136,6 +138,7 @@ std::optional<OpcodeInfo> describeBy(const OpcodeRow& row, unsigned w) {
     return std::nullopt;
   }
   if (row.rowClass == RowClass::Branch) l.branch(row.before);
+  if (row.size == OpSize::Byte && row.before == 2) l.byteWord(2);
   return l.done();
 }
 

@@ -18,6 +18,9 @@ struct OpcodeInfo {
   std::array<std::uint8_t, 2> briefExt{};  // offsets of (d8,An,Xn) / (d8,PC,Xn) extension words
   bool branch = false;                     // Bcc, BRA, BSR or DBcc
   std::uint8_t branchExt = 0;  // offset of a branch's displacement word; 0: in the first word
+  // Offset of a word that holds a byte, a bit number or an immediate for
+  // CCR, whose high byte the 68000 ignores; 0: none.
+  std::uint8_t byteWordExt = 0;
 };
 
 // The 68000 (not 68010 or later) meaning of `word`; line A and line F words

@@ -30,6 +30,9 @@ std::vector<Operand> instructionRefs(csh handle, cs_insn* insn, std::span<const 
   std::uint8_t bytes[16] = {};
   const std::size_t left = std::min<std::size_t>(image.size() - p, 10);
   std::memcpy(bytes, image.data() + p, left);
+  // BTST/BCHG/BCLR/BSET #n: a 68000 reads the bit number's low byte only,
+  // Capstone refuses any other high byte than 00.
+  if (bytes[0] == 0x08) bytes[2] = 0;
   const std::uint8_t* code = bytes;
   std::size_t size = sizeof bytes;
   std::uint64_t address = p;
