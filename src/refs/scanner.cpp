@@ -120,13 +120,13 @@ void Scanner::block(std::uint64_t p0) {
   std::uint8_t marks[kBlockWords] = {};
   if ((gates & kGateAbs32) != 0) {
     for (std::uint64_t j = 0; j < kBlockWords; ++j) {
-      marks[j] |= value[j] >= base_ && value[j] - absLo <= span;
+      marks[j] |= value[j] - absLo <= span;
     }
   }
   if ((gates & kGateAbs24) != 0) {
     for (std::uint64_t j = 0; j < kBlockWords; ++j) {
       const std::uint32_t low = value[j] & 0xFFFFFF;
-      marks[j] |= (value[j] >> 24) != 0 && low >= base_ && low - absLo <= span;
+      marks[j] |= (value[j] >> 24) != 0 && low - absLo <= span;
     }
   }
   if ((gates & kGateDisp32) != 0) {
@@ -192,26 +192,23 @@ std::size_t Scanner::firstRangeFrom(std::uint64_t from) const {
       ranges.begin());
 }
 
-// Whether some target is an absolute short address: a sign-extended word
-// at or above base.
+// Whether some target is an absolute short address: base + target, modulo
+// 2^32, a sign-extended word (FFFF8000 to 7FFF, through 0).
 bool Scanner::absoluteShortReachable() const {
-  const auto reaches = [this](std::uint64_t a, std::uint64_t z) {  // addresses a to z
-    a = std::max<std::uint64_t>(a, base_);
-    if (a > z) return false;
-    for (const OffsetRange& r : targets_.ranges()) {
-      if (r.first <= z - base_ && r.last >= a - base_) return true;
-    }
-    return false;
-  };
-  return reaches(0, 0x7FFF) || reaches(0xFFFF8000, 0xFFFFFFFF);
+  for (const OffsetRange& r : targets_.ranges()) {
+    // The range's addresses moved up by 0x8000: the words are 0 to FFFF.
+    const std::uint64_t first = static_cast<std::uint32_t>(r.first + base_ + 0x8000);
+    if (first <= 0xFFFF || first + (r.last - r.first) > 0xFFFFFFFF) return true;
+  }
+  return false;
 }
 
 // Longs at any offset: abs32 and abs24.
 void Scanner::pointers(std::uint64_t p, std::uint32_t value) {
-  if (abs32_ && value >= base_) test(value - base_, p, RefKind::Abs32);
+  if (abs32_) test(value - base_, p, RefKind::Abs32);
   if (abs24_ && (value >> 24) != 0) {
     const std::uint32_t low = value & 0xFFFFFF;
-    if (low >= base_) test(low - base_, p, RefKind::Abs24);
+    test(low - base_, p, RefKind::Abs24);
   }
 }
 
@@ -252,7 +249,7 @@ void Scanner::instruction(std::uint64_t p, const std::uint8_t* at, std::uint32_t
     const unsigned ext = sb::absWExt(bits, i);
     if (ext == 0 || !have(ext + 2u)) continue;
     const auto address = static_cast<std::uint32_t>(static_cast<std::int16_t>(word16(at + ext)));
-    if (address >= base_) test(address - base_, p, RefKind::AbsW);
+    test(address - base_, p, RefKind::AbsW);
   }
   const unsigned pcExt = sb::pcExt(bits);
   if (pcExt != 0 && have(pcExt + 2u)) {
