@@ -3,26 +3,21 @@
 #include <algorithm>
 #include <numeric>
 
+#include "image/result_text.h"
+#include "refs/comma_list.h"
+#include "refs/hex_bytes.h"
+#include "refs/refusal.h"
+
 namespace corvalis::web {
 
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
-void appendHex8(std::string& out, std::uint32_t value) {
-  for (int shift = 28; shift >= 0; shift -= 4) out.push_back(kHex[(value >> shift) & 15]);
-}
-
 void appendRow(std::string& out, const Reference& ref) {
-  appendHex8(out, ref.at);
+  appendHex(out, ref.at, 8);
   out.append("\t").append(refKindName(ref.kind)).append("\t");
-  appendHex8(out, ref.target);
+  appendHex(out, ref.target, 8);
   out.push_back('\t');
-  for (std::size_t i = 0; i < ref.length; ++i) {
-    if (i > 0) out.push_back(' ');
-    out.push_back(kHex[ref.bytes[i] >> 4]);
-    out.push_back(kHex[ref.bytes[i] & 15]);
-  }
+  appendHexBytes(out, ref.byteSpan(), true);
   out.append("\t").append(ref.insn);
 }
 
@@ -65,13 +60,12 @@ std::string RefsTable::setView(Column column, bool descending, RefKinds kinds,
                                std::string_view targets) {
   std::vector<OffsetRange> ranges;
   if (targets.find_first_not_of(" \t,") != std::string_view::npos) {
-    for (;;) {
-      const auto comma = targets.find(',');
-      auto parsed = parseOffsetRange(targets.substr(0, comma));
-      if (auto* error = std::get_if<std::string>(&parsed)) return "Фильтр целей: " + *error;
-      ranges.push_back(std::get<OffsetRange>(parsed));
-      if (comma == std::string_view::npos) break;
-      targets.remove_prefix(comma + 1);
+    try {
+      for (const std::string_view range : splitOnCommas(targets)) {
+        ranges.push_back(rangeOrRefuse(range, "Фильтр целей: "));
+      }
+    } catch (const Refusal& refusal) {
+      return refusal.message;
     }
   }
   kinds_ = kinds;
