@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "image/big_endian.h"
+
 namespace corvalis::testing {
 
 namespace {
@@ -18,11 +20,11 @@ struct Operand {
 };
 
 std::uint32_t readWord(std::span<const std::uint8_t> b, std::size_t p) {
-  return std::uint32_t{b[p]} << 8 | b[p + 1];
+  return corvalis::word16(&b[p]);
 }
 
 std::uint32_t readLong(std::span<const std::uint8_t> b, std::size_t p) {
-  return readWord(b, p) << 16 | readWord(b, p + 2);
+  return corvalis::long32(&b[p]);
 }
 
 // The references made by the instruction at p, if one starts there.
