@@ -92,6 +92,19 @@ TEST(OpcodeTable, RawBitTestsHoldForEveryWordTheTableMarks) {
   }
 }
 
+TEST(OpcodeTable, NamesEachWordByItsRow) {
+  const std::pair<std::uint16_t, std::string_view> cases[] = {
+      {0x41FA, "lea"},        {0x4E75, "rts"},   {0x6000, "bcc.w"},
+      {0x6610, "bcc.s"},      {0x51C8, "dbcc"},  {0x083A, "btst #"},
+      {0x003C, "ori to ccr"}, {0x4880, "ext.w"}, {0x4890, "movem to memory"},
+      {0x60FF, ""},           {0xF000, ""},      {0xA000, ""},
+      {0x4E74, ""},
+  };
+  for (const auto& [word, mnemonic] : cases) {
+    EXPECT_EQ(corvalis::m68k::opcodeMnemonic(word), mnemonic) << std::hex << word;
+  }
+}
+
 struct DecodeCase {
   std::vector<std::uint8_t> bytes;
   std::uint32_t address;
