@@ -3,8 +3,10 @@
 
 #include "opcodes.h"
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "opcode_rows.h"
 
@@ -142,14 +144,31 @@ std::optional<OpcodeInfo> describeBy(const OpcodeRow& row, unsigned w) {
   return l.done();
 }
 
+// For each line (a first word's top four bits), the rows whose mask lets
+// them take a word of it, in table order: a few instead of all.
+using LineRows = std::array<std::vector<const OpcodeRow*>, 16>;
+const LineRows& rowsByLine() {
+  static const LineRows rows = [] {
+    LineRows out;
+    for (const OpcodeRow& row : opcodeRows()) {
+      for (unsigned line = 0; line < 16; ++line) {
+        if (((line << 12) & row.mask) == (row.match & 0xF000u)) out[line].push_back(&row);
+      }
+    }
+    return out;
+  }();
+  return rows;
+}
+
 // The first row that takes the word, or nothing.
 const OpcodeRow* rowOf(unsigned w, OpcodeInfo& info) {
-  for (const OpcodeRow& row : opcodeRows()) {
-    const auto described = describeBy(row, w);
+  for (const OpcodeRow* row : rowsByLine()[w >> 12]) {
+    if ((w & row->mask) != row->match) continue;
+    const auto described = describeBy(*row, w);
     if (!described) continue;
-    if (row.rowClass == RowClass::NotOn68000) return nullptr;
+    if (row->rowClass == RowClass::NotOn68000) return nullptr;
     info = *described;
-    return &row;
+    return row;
   }
   return nullptr;
 }
