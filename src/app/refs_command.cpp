@@ -25,6 +25,7 @@
 #include "refs/refs.h"
 #include "refs/refs_format.h"
 #include "refs/refs_options.h"
+#include "refs/refusal.h"
 
 namespace corvalis {
 
@@ -38,7 +39,7 @@ struct Arguments {
   std::string file;
   std::vector<std::string> targets;
   std::optional<std::string> targetsFile;
-  std::string kinds;
+  std::optional<std::string> kinds;  // given empty, refused
   std::string base = "0";
   std::vector<std::string> within;
   std::string align = "2";
@@ -48,17 +49,6 @@ struct Arguments {
   std::optional<std::string> odd;
   bool unrelocated = false;
 };
-
-// A refusal: one line on stderr, exit 2, nothing scanned.
-struct Refusal {
-  std::string message;
-};
-
-OffsetRange rangeOrRefuse(std::string_view text) {
-  auto parsed = parseOffsetRange(text);
-  if (auto* error = std::get_if<std::string>(&parsed)) throw Refusal{*error};
-  return std::get<OffsetRange>(parsed);
-}
 
 std::string readTargetsFile(const std::string& name) {
   if (name == "-") {
@@ -154,6 +144,7 @@ class ImageLossGuard {
   struct sigaction previous_ {};
 };
 
+// A Refusal: one line on stderr, exit 2, nothing scanned.
 int run(const Arguments& args) {
   CliWindowOps ops("", "", "", stderr);
   try {

@@ -6,6 +6,9 @@
 
 namespace corvalis {
 
+// The value of a hexadecimal digit of either case, or -1.
+int hexDigitValue(char c);
+
 // Upper-case hexadecimal, zero-filled to at least `digits` digits; a value
 // that needs more digits is never cut. Negative values are written as their
 // 32-bit pattern.

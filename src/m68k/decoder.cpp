@@ -2,6 +2,8 @@
 
 #include <capstone/capstone.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -12,6 +14,9 @@
 namespace corvalis::m68k {
 
 namespace {
+
+// MOVE.L #imm,(xxx).L: a first word, a long and a long.
+constexpr std::size_t kLongestInstruction = 10;
 
 std::string hexAddress(std::uint32_t value) {
   char text[16];
@@ -46,8 +51,14 @@ std::optional<Decoder::Instruction> Decoder::decode(std::span<const std::uint8_t
     if (ext != 0 && (bytes[ext] & 0x01) != 0) return std::nullopt;  // bit 8: full format
   }
 
+  // Capstone refuses a bit number or CCR immediate whose high byte is not
+  // 00, which a 68000 ignores: it is shown the byte alone.
+  std::array<std::uint8_t, kLongestInstruction> copy{};
+  std::copy_n(bytes.begin(), info.length, copy.begin());
+  if (info.byteWordExt != 0) copy[info.byteWordExt] = 0;
+
   auto* insn = static_cast<cs_insn*>(insn_);
-  const std::uint8_t* code = bytes.data();
+  const std::uint8_t* code = copy.data();
   std::size_t size = info.length;
   std::uint64_t pc = address;
   if (!cs_disasm_iter(handle_, &code, &size, &pc, insn)) return std::nullopt;

@@ -18,7 +18,10 @@ namespace corvalis::m68k {
 //   format, and accepts 68020 bit-field instructions: rejected;
 // - it prints a (d16,PC) or (d8,PC,Xn) target as opcode + 2 + displacement
 //   even where the extension word comes later (MOVEM, BTST #n): corrected;
-// - it calls DBcc's displacement a long: the scan never asks it for targets.
+// - it calls DBcc's displacement a long: the scan never asks it for targets;
+// - it refuses BTST/BCHG/BCLR/BSET #n and ORI/ANDI/EORI to CCR whose bit
+//   number or immediate word has a high byte other than 00, which a 68000
+//   ignores: it is shown that word with the high byte cleared.
 class Decoder {
  public:
   Decoder();

@@ -1,42 +1,18 @@
+// Each first word's meaning, from the first row of the instruction table
+// that accepts it, with the offsets of its extension words.
+
 #include "opcodes.h"
 
+#include <array>
 #include <memory>
+#include <optional>
+#include <vector>
+
+#include "opcode_rows.h"
 
 namespace corvalis::m68k {
 
 namespace {
-
-// Effective address forms, one bit each in an allowed-forms mask.
-enum Form : unsigned {
-  kDn,
-  kAn,
-  kInd,      // (An)
-  kPostInc,  // (An)+
-  kPreDec,   // -(An)
-  kDisp,     // (d16,An)
-  kIndex,    // (d8,An,Xn)
-  kAbsW,     // (xxx).W
-  kAbsL,     // (xxx).L
-  kPcDisp,   // (d16,PC)
-  kPcIndex,  // (d8,PC,Xn)
-  kImm,      // #data
-  kNoForm,
-};
-
-constexpr unsigned bit(Form f) {
-  return 1u << f;
-}
-
-constexpr unsigned kAll = bit(kNoForm) - 1;
-constexpr unsigned kData = kAll & ~bit(kAn);
-constexpr unsigned kMemory = kData & ~bit(kDn);
-constexpr unsigned kControl =
-    bit(kInd) | bit(kDisp) | bit(kIndex) | bit(kAbsW) | bit(kAbsL) | bit(kPcDisp) | bit(kPcIndex);
-constexpr unsigned kAlterable = kAll & ~(bit(kPcDisp) | bit(kPcIndex) | bit(kImm));
-constexpr unsigned kDataAlterable = kAlterable & ~bit(kAn);
-constexpr unsigned kMemoryAlterable = kDataAlterable & ~bit(kDn);
-constexpr unsigned kControlAlterable = kControl & kAlterable;
-static_assert((kMemory & kAlterable) == kMemoryAlterable);
 
 Form formOf(unsigned mode, unsigned reg) {
   if (mode < 7) return static_cast<Form>(mode);
@@ -56,10 +32,29 @@ Form formOf(unsigned mode, unsigned reg) {
   }
 }
 
-// Bytes of an immediate operand of the size in bits 7-6 (00 byte, 01 word,
-// 10 long).
-unsigned immediateBytes(unsigned size) {
-  return size == 2 ? 4 : 2;
+// The operand size in bytes that a row's first word states, or nothing for a
+// size field that holds none.
+std::optional<unsigned> operandBytes(OpSize size, unsigned w) {
+  switch (size) {
+    case OpSize::None:
+    case OpSize::Word:
+      return 2;
+    case OpSize::Byte:
+      return 1;  // a byte, in a word of its own
+    case OpSize::Long:
+      return 4;
+    case OpSize::Bits76: {
+      static constexpr unsigned kBytes[] = {1, 2, 4, 0};
+      const unsigned bytes = kBytes[(w >> 6) & 3];
+      return bytes == 0 ? std::nullopt : std::optional(bytes);
+    }
+    case OpSize::Move: {
+      static constexpr unsigned kBytes[] = {0, 1, 4, 2};
+      const unsigned bytes = kBytes[(w >> 12) & 3];
+      return bytes == 0 ? std::nullopt : std::optional(bytes);
+    }
+  }
+  return std::nullopt;
 }
 
 // Walks one instruction's words in order, recording where each operand's
@@ -68,14 +63,12 @@ class Layout {
  public:
   void words(unsigned bytes) { offset_ += bytes; }
 
-  // An effective address in the usual field (mode in bits 5-3, register in
-  // 2-0, or the MOVE destination's swapped field).
-  void operand(unsigned mode, unsigned reg, unsigned allowed, unsigned immBytes) {
+  // An effective address (mode, register) of an operand of `size` bytes.
+  // False when `allowed` has no such form.
+  bool operand(unsigned mode, unsigned reg, unsigned allowed, unsigned size) {
     const Form form = formOf(mode, reg);
-    if (form == kNoForm || (allowed & bit(form)) == 0) {
-      valid_ = false;
-      return;
-    }
+    if (size == 1) allowed &= ~formBit(kAn);  // no byte of an address register
+    if (form == kNoForm || (allowed & formBit(form)) == 0) return false;
     switch (form) {
       case kDisp:
         offset_ += 2;
@@ -100,17 +93,22 @@ class Layout {
         addBrief();
         break;
       case kImm:
-        offset_ += immBytes;
+        offset_ += size == 4 ? 4 : 2;
         break;
       default:
         break;
     }
+    return true;
   }
 
-  void invalid() { valid_ = false; }
+  void branch(std::uint8_t ext) {
+    info_.branch = true;
+    info_.branchExt = ext;
+  }
+
+  void byteWord(std::uint8_t ext) { info_.byteWordExt = ext; }
 
   OpcodeInfo done() const {
-    if (!valid_) return {};
     OpcodeInfo out = info_;
     out.length = static_cast<std::uint8_t>(offset_);
     return out;
@@ -124,252 +122,55 @@ class Layout {
 
   OpcodeInfo info_;
   unsigned offset_ = 2;
-  bool valid_ = true;
 };
 
-void line0(unsigned w, Layout& l) {
-  const unsigned mode = (w >> 3) & 7;
-  const unsigned reg = w & 7;
-  const unsigned size = (w >> 6) & 3;
-  if ((w & 0x0100) != 0) {
-    if (mode == 1) {
-      l.words(2);  // MOVEP
-    } else {
-      l.operand(mode, reg, size == 0 ? kData : kDataAlterable, 2);  // BTST/BCHG/BCLR/BSET Dn
-    }
-    return;
-  }
-  switch ((w >> 9) & 7) {
-    case 4:  // BTST/BCHG/BCLR/BSET #n: the bit number comes first
-      l.words(2);
-      l.operand(mode, reg, size == 0 ? kData & ~bit(kImm) : kDataAlterable, 0);
-      return;
-    case 0:  // ORI
-    case 1:  // ANDI
-    case 5:  // EORI
-      if ((w & 0x3F) == 0x3C && size < 2) {
-        l.words(2);  // to CCR (byte) or SR (word)
-        return;
-      }
-      [[fallthrough]];
-    case 2:  // SUBI
-    case 3:  // ADDI
-    case 6:  // CMPI: on the 68000 its destination is data alterable too
-      if (size == 3) {
-        l.invalid();
-        return;
-      }
-      l.words(immediateBytes(size));
-      l.operand(mode, reg, kDataAlterable, 0);
-      return;
-    default:  // MOVES: 68010 on
-      l.invalid();
-  }
-}
-
-void move(unsigned w, Layout& l) {
-  const unsigned line = w >> 12;
-  const unsigned size = line == 1 ? 0 : line == 3 ? 1 : 2;
-  const unsigned srcAllowed = size == 0 ? kAll & ~bit(kAn) : kAll;
-  l.operand((w >> 3) & 7, w & 7, srcAllowed, immediateBytes(size));
-  const unsigned dstMode = (w >> 6) & 7;
-  const unsigned dstAllowed = dstMode == 1 && size != 0 ? bit(kAn) : kDataAlterable;
-  l.operand(dstMode, (w >> 9) & 7, dstAllowed, 0);
-}
-
-void line4(unsigned w, Layout& l) {
-  const unsigned mode = (w >> 3) & 7;
-  const unsigned reg = w & 7;
-  const unsigned size = (w >> 6) & 3;
-  if ((w & 0x0100) != 0) {
-    if (size == 3) {
-      l.operand(mode, reg, kControl, 0);  // LEA
-    } else if (size == 2) {
-      l.operand(mode, reg, kData, 2);  // CHK.W
-    } else {
-      l.invalid();
-    }
-    return;
-  }
-  switch ((w >> 9) & 7) {
-    case 0:  // NEGX, MOVE from SR
-    case 1:  // CLR (size 3: MOVE from CCR, 68010 on)
-    case 2:  // NEG, MOVE to CCR
-    case 3:  // NOT, MOVE to SR
-      // Size 3 is MOVE from SR for NEGX, with NEGX's operands.
-      if (size != 3 || ((w >> 9) & 7) == 0) {
-        l.operand(mode, reg, kDataAlterable, 0);
-      } else if (((w >> 9) & 7) == 1) {
-        l.invalid();
-      } else {
-        l.operand(mode, reg, kData, 2);
-      }
-      return;
-    case 4:
-      if (size == 0) {
-        l.operand(mode, reg, kDataAlterable, 0);  // NBCD
-      } else if (mode == 0) {
-        // SWAP, EXT.W, EXT.L
-      } else if (size == 1) {
-        l.operand(mode, reg, kControl, 0);  // PEA; mode 1 is BKPT, 68010 on
-      } else {
-        l.words(2);  // MOVEM registers to memory: the mask comes first
-        l.operand(mode, reg, kControlAlterable | bit(kPreDec), 0);
-      }
-      return;
-    case 5:
-      if (w == 0x4AFC) return;                  // ILLEGAL
-      l.operand(mode, reg, kDataAlterable, 0);  // TST, TAS
-      return;
-    case 6:
-      if (size < 2) {
-        l.invalid();  // MULL, DIVL: 68020 on
-        return;
-      }
-      l.words(2);  // MOVEM memory to registers
-      l.operand(mode, reg, kControl | bit(kPostInc), 0);
-      return;
-    default:
-      break;
-  }
-  // 0x4E00-0x4EFF
-  if (size == 2 || size == 3) {
-    l.operand(mode, reg, kControl, 0);  // JSR, JMP
-    return;
-  }
-  if (size == 0) {
-    l.invalid();
-    return;
-  }
-  switch (mode) {
-    case 0:
-    case 1:  // TRAP
-    case 3:  // UNLK
-    case 4:  // MOVE An,USP
-    case 5:  // MOVE USP,An
-      return;
-    case 2:  // LINK.W
-      l.words(2);
-      return;
-    case 6:
-      switch (reg) {
-        case 2:  // STOP
-          l.words(2);
-          return;
-        case 4:  // RTD: 68010 on
-          l.invalid();
-          return;
-        default:  // RESET, NOP, RTE, RTS, TRAPV, RTR
-          return;
-      }
-    default:  // MOVEC: 68010 on
-      l.invalid();
-  }
-}
-
-void line5(unsigned w, Layout& l) {
-  const unsigned mode = (w >> 3) & 7;
-  const unsigned size = (w >> 6) & 3;
-  if (size == 3) {
-    if (mode == 1) {
-      l.words(2);  // DBcc
-    } else {
-      l.operand(mode, w & 7, kDataAlterable, 0);  // Scc
-    }
-    return;
-  }
-  l.operand(mode, w & 7, size == 0 ? kAlterable & ~bit(kAn) : kAlterable, 0);  // ADDQ, SUBQ
-}
-
-// OR, SUB, CMP/EOR, AND, ADD: the lines whose opmode is in bits 8-6.
-void arithmetic(unsigned w, Layout& l) {
-  const unsigned line = w >> 12;
-  const unsigned mode = (w >> 3) & 7;
-  const unsigned reg = w & 7;
-  const unsigned opmode = (w >> 6) & 7;
-  const unsigned size = opmode & 3;
-  const bool addSub = line == 0x9 || line == 0xD;
-  if (size == 3) {
-    if (line == 0x8 || line == 0xC) {
-      l.operand(mode, reg, kData, 2);  // DIVU/DIVS, MULU/MULS (word)
-    } else {
-      l.operand(mode, reg, kAll, opmode == 7 ? 4 : 2);  // SUBA, CMPA, ADDA
-    }
-    return;
-  }
-  if (opmode < 4) {  // <ea>,Dn
-    unsigned allowed = addSub || line == 0xB ? kAll : kData;
-    if (size == 0) allowed &= ~bit(kAn);
-    l.operand(mode, reg, allowed, immediateBytes(size));
-    return;
-  }
-  if (mode <= 1) {  // the register-only forms that share the Dn,<ea> opmodes
-    switch (line) {
-      case 0x8:  // SBCD; PACK and UNPK are 68020 on
-        if (size != 0) l.invalid();
-        return;
-      case 0xB:  // CMPM, or EOR to Dn
-        return;
-      case 0xC:  // ABCD, EXG
-        if (size == 2 && mode == 0) l.invalid();
-        return;
-      default:  // SUBX, ADDX
-        return;
-    }
-  }
-  l.operand(mode, reg, line == 0xB ? kDataAlterable : kMemoryAlterable, 0);  // EOR; OR/SUB/AND/ADD
-}
-
-void lineE(unsigned w, Layout& l) {
-  if (((w >> 6) & 3) != 3) return;  // shifts and rotates of a register
-  if ((w & 0x0800) != 0) {
-    l.invalid();  // bit fields: 68020 on
-    return;
-  }
-  l.operand((w >> 3) & 7, w & 7, kMemoryAlterable, 0);
-}
-
-OpcodeInfo describe(unsigned w) {
+// The word as `row` describes it, or nothing when the row does not take it.
+std::optional<OpcodeInfo> describeBy(const OpcodeRow& row, unsigned w) {
+  if ((w & row.mask) != row.match) return std::nullopt;
+  const std::optional<unsigned> size = operandBytes(row.size, w);
+  if (!size) return std::nullopt;
   Layout l;
-  switch (w >> 12) {
-    case 0x0:
-      line0(w, l);
-      break;
-    case 0x1:
-    case 0x2:
-    case 0x3:
-      move(w, l);
-      break;
-    case 0x4:
-      line4(w, l);
-      break;
-    case 0x5:
-      line5(w, l);
-      break;
-    case 0x6:
-      if ((w & 0xFF) == 0) {
-        l.words(2);
-      } else if ((w & 0xFF) == 0xFF) {
-        l.invalid();  // a 32-bit displacement: 68020 on
-      }
-      break;
-    case 0x7:
-      if ((w & 0x0100) != 0) l.invalid();  // MOVEQ needs bit 8 clear
-      break;
-    case 0x8:
-    case 0x9:
-    case 0xB:
-    case 0xC:
-    case 0xD:
-      arithmetic(w, l);
-      break;
-    case 0xE:
-      lineE(w, l);
-      break;
-    default:  // line A and line F: emulator traps, no instruction
-      l.invalid();
+  if (row.before == kImmediate) {
+    l.words(*size == 4 ? 4 : 2);
+  } else {
+    l.words(row.before);
   }
+  if (row.ea != 0 && !l.operand((w >> 3) & 7, w & 7, row.ea, *size)) return std::nullopt;
+  if (row.destination != 0 && !l.operand((w >> 6) & 7, (w >> 9) & 7, row.destination, *size)) {
+    return std::nullopt;
+  }
+  if (row.rowClass == RowClass::Branch) l.branch(row.before);
+  if (row.size == OpSize::Byte && row.before == 2) l.byteWord(2);
   return l.done();
+}
+
+// For each line (a first word's top four bits), the rows whose mask lets
+// them take a word of it, in table order: a few instead of all.
+using LineRows = std::array<std::vector<const OpcodeRow*>, 16>;
+const LineRows& rowsByLine() {
+  static const LineRows rows = [] {
+    LineRows out;
+    for (const OpcodeRow& row : opcodeRows()) {
+      for (unsigned line = 0; line < 16; ++line) {
+        if (((line << 12) & row.mask) == (row.match & 0xF000u)) out[line].push_back(&row);
+      }
+    }
+    return out;
+  }();
+  return rows;
+}
+
+// The first row that takes the word, or nothing.
+const OpcodeRow* rowOf(unsigned w, OpcodeInfo& info) {
+  for (const OpcodeRow* row : rowsByLine()[w >> 12]) {
+    if ((w & row->mask) != row->match) continue;
+    const auto described = describeBy(*row, w);
+    if (!described) continue;
+    if (row->rowClass == RowClass::NotOn68000) return nullptr;
+    info = *described;
+    return row;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -377,22 +178,23 @@ OpcodeInfo describe(unsigned w) {
 const OpcodeInfo& opcodeInfo(std::uint16_t word) {
   static const std::unique_ptr<OpcodeInfo[]> table = [] {
     auto t = std::make_unique<OpcodeInfo[]>(0x10000);
-    for (unsigned w = 0; w < 0x10000; ++w) t[w] = describe(w);
+    for (unsigned w = 0; w < 0x10000; ++w) rowOf(w, t[w]);
     return t;
   }();
   return table[word];
+}
+
+std::string_view opcodeMnemonic(std::uint16_t word) {
+  OpcodeInfo info;
+  const OpcodeRow* row = rowOf(word, info);
+  return row == nullptr ? std::string_view() : row->mnemonic;
 }
 
 const std::uint16_t* scanTable() {
   static const std::unique_ptr<std::uint16_t[]> table = [] {
     auto t = std::make_unique<std::uint16_t[]>(0x10000);
     for (unsigned w = 0; w < 0x10000; ++w) {
-      const OpcodeInfo& info = opcodeInfo(static_cast<std::uint16_t>(w));
-      if (info.length == 0) continue;
-      unsigned bits = info.pcExt / 2u | (info.pcIndexed ? scan_bits::kPcIndexed : 0u) |
-                      (info.absWExt[0] / 2u) << 4 | (info.absWExt[1] / 2u) << 7;
-      if ((w >> 12) == 6 || (w & 0xF0F8) == 0x50C8) bits |= scan_bits::kBranch;
-      t[w] = static_cast<std::uint16_t>(bits);
+      t[w] = scan_bits::pack(opcodeInfo(static_cast<std::uint16_t>(w)));
     }
     return t;
   }();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace corvalis::m68k {
 
@@ -15,25 +16,54 @@ struct OpcodeInfo {
   bool pcIndexed = false;   // that operand is (d8,PC,Xn)
   std::array<std::uint8_t, 2> absWExt{};   // offsets of (xxx).W extension words; 0: none
   std::array<std::uint8_t, 2> briefExt{};  // offsets of (d8,An,Xn) / (d8,PC,Xn) extension words
+  bool branch = false;                     // Bcc, BRA, BSR or DBcc
+  std::uint8_t branchExt = 0;  // offset of a branch's displacement word; 0: in the first word
+  // Offset of a word that holds a byte, a bit number or an immediate for
+  // CCR, whose high byte the 68000 ignores; 0: none.
+  std::uint8_t byteWordExt = 0;
 };
 
 // The 68000 (not 68010 or later) meaning of `word`; line A and line F words
 // are no instruction.
 const OpcodeInfo& opcodeInfo(std::uint16_t word);
 
+// The name of the table row that describes `word`, as the processor manual
+// names the instruction ("lea", "bcc.w", "movem to memory"); empty for a
+// word that starts no 68000 instruction.
+std::string_view opcodeMnemonic(std::uint16_t word);
+
 // What the reference scan needs of every first word, packed in 16 bits so
-// that the whole table (128 KiB) stays in cache during the pass:
-// bits 0-2 the PC-relative extension's offset / 2, bit 3 set when it is
-// (d8,PC,Xn), bits 4-6 and 7-9 the (xxx).W extensions' offsets / 2, bit 10
-// a branch (Bcc, BRA, BSR or DBcc). 0 for words that lead nowhere.
+// that the whole table (128 KiB) stays in cache during the pass. 0 for words
+// that lead nowhere.
 namespace scan_bits {
+// The PC-relative extension's offset / 2, and whether it is (d8,PC,Xn).
+inline constexpr unsigned kPcExtMask = 7u;
 inline constexpr unsigned kPcIndexed = 1u << 3;
+// The two (xxx).W extensions' offsets / 2, three bits each.
+inline constexpr unsigned kAbsWShift = 4;
+inline constexpr unsigned kAbsWMask = 7u;
+// A branch, and whether its displacement is the word after the first.
 inline constexpr unsigned kBranch = 1u << 10;
+inline constexpr unsigned kBranchWord = 1u << 11;
+
+// The bits each instruction kind of reference reads: a word that has none
+// of a kind's bits set holds no reference of that kind.
+inline constexpr unsigned kPcBits = kPcExtMask | kPcIndexed;
+inline constexpr unsigned kAbsWBits = (kAbsWMask << kAbsWShift) | (kAbsWMask << (kAbsWShift + 3));
+inline constexpr unsigned kBranchBits = kBranch | kBranchWord;
+
 inline constexpr unsigned pcExt(unsigned bits) {
-  return (bits & 7) * 2;
+  return (bits & kPcExtMask) * 2;
 }
 inline constexpr unsigned absWExt(unsigned bits, int i) {
-  return ((bits >> (4 + 3 * i)) & 7) * 2;
+  return ((bits >> (kAbsWShift + 3 * static_cast<unsigned>(i))) & kAbsWMask) * 2;
+}
+inline constexpr std::uint16_t pack(const OpcodeInfo& info) {
+  if (info.length == 0) return 0;
+  return static_cast<std::uint16_t>(
+      info.pcExt / 2u | (info.pcIndexed ? kPcIndexed : 0u) | (info.absWExt[0] / 2u) << kAbsWShift |
+      (info.absWExt[1] / 2u) << (kAbsWShift + 3) | (info.branch ? kBranch : 0u) |
+      (info.branchExt != 0 ? kBranchWord : 0u));
 }
 }  // namespace scan_bits
 const std::uint16_t* scanTable();

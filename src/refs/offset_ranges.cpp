@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "image/conversions.h"
 #include "refs.h"
 
 namespace corvalis {
@@ -15,13 +16,6 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 enum class HexProblem { None, NotHex, TooBig };
 
 HexProblem readHex(std::string_view text, std::uint32_t& value) {
@@ -29,7 +23,7 @@ HexProblem readHex(std::string_view text, std::uint32_t& value) {
   std::uint64_t v = 0;
   bool tooBig = false;
   for (char c : text) {
-    const int d = hexDigit(c);
+    const int d = hexDigitValue(c);
     if (d < 0) return HexProblem::NotHex;
     v = v * 16 + static_cast<unsigned>(d);
     if (v > 0xFFFFFFFF) {

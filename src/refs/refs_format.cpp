@@ -2,32 +2,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hex_bytes.h"
+#include "image/result_text.h"
+
 namespace corvalis {
 
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
-void appendHex8(std::string& out, std::uint32_t value) {
-  for (int shift = 28; shift >= 0; shift -= 4) out.push_back(kHex[(value >> shift) & 15]);
-}
-
-void appendBytes(std::string& out, const Reference& ref, bool spaced) {
-  for (std::size_t i = 0; i < ref.length; ++i) {
-    if (spaced && i > 0) out.push_back(' ');
-    out.push_back(kHex[ref.bytes[i] >> 4]);
-    out.push_back(kHex[ref.bytes[i] & 15]);
-  }
-}
-
 void appendText(std::string& out, const Reference& ref) {
-  appendHex8(out, ref.at);
+  appendHex(out, ref.at, 8);
   out.append("  ");
   const std::string_view kind = refKindName(ref.kind);
   out.append(kind).append(8 - kind.size(), ' ');
-  appendHex8(out, ref.target);
+  appendHex(out, ref.target, 8);
   out.append("  ");
-  appendBytes(out, ref, true);
+  appendHexBytes(out, ref.byteSpan(), true);
   if (ref.isInstruction()) out.append("  ").append(ref.insn);
   out.push_back('\n');
 }
@@ -69,7 +58,7 @@ void appendJson(std::string& out, const Reference& ref, const RefsColumns& colum
   line["kind"] = refKindName(ref.kind);
   line["target"] = ref.target;
   std::string bytes;
-  appendBytes(bytes, ref, false);
+  appendHexBytes(bytes, ref.byteSpan(), false);
   line["bytes"] = bytes;
   if (ref.isInstruction()) line["insn"] = ref.insn;
   if (!columns.fileAt) {
@@ -105,7 +94,7 @@ void appendCsv(std::string& out, const Reference& ref, const RefsColumns& column
   out.append(std::to_string(ref.at)).push_back(',');
   out.append(refKindName(ref.kind)).push_back(',');
   out.append(std::to_string(ref.target)).push_back(',');
-  appendBytes(out, ref, false);
+  appendHexBytes(out, ref.byteSpan(), false);
   out.push_back(',');
   appendCsvField(out, ref.insn);
   out.push_back(',');

@@ -2,29 +2,26 @@
 
 #include "refs_options.h"
 
+#include "comma_list.h"
+#include "refusal.h"
+
 namespace corvalis {
 
 namespace {
 
-std::vector<std::string_view> splitOnCommas(std::string_view text) {
-  std::vector<std::string_view> out;
-  for (;;) {
-    const auto comma = text.find(',');
-    out.push_back(text.substr(0, comma));
-    if (comma == std::string_view::npos) return out;
-    text.remove_prefix(comma + 1);
+// "1C", or "-1C" for the address 1C below 0, FFFFFFE4: the 68000 computes
+// addresses modulo 2^32, and a file often starts a header's length before
+// the address its code is linked at.
+std::uint32_t baseOrRefuse(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  const bool negative = first != std::string_view::npos && text[first] == '-';
+  if (negative) text.remove_prefix(first + 1);
+  if (text.find('-') != std::string_view::npos) {
+    throw Refusal{"Неверная база «" + std::string(negative ? "-" : "") + std::string(text) +
+                  "»: нужно одно шестнадцатеричное число"};
   }
-}
-
-// A message from parsing, thrown to the one catch below.
-struct Refusal {
-  std::string message;
-};
-
-OffsetRange rangeOrRefuse(std::string_view text, std::string_view what) {
-  auto parsed = parseOffsetRange(text);
-  if (auto* error = std::get_if<std::string>(&parsed)) throw Refusal{std::string(what) + *error};
-  return std::get<OffsetRange>(parsed);
+  const std::uint32_t value = rangeOrRefuse(text, "База: ").first;
+  return negative ? 0u - value : value;
 }
 
 RefsQuery queryFrom(const RefsOptions& options) {
@@ -32,9 +29,10 @@ RefsQuery queryFrom(const RefsOptions& options) {
   query.targets = options.targets;
   if (query.targets.empty()) throw Refusal{"Не указано ни одной цели"};
 
-  if (!options.kinds.empty()) {
+  if (options.kinds) {
+    if (options.kinds->empty()) throw Refusal{"Не выбран ни один вид ссылок"};
     query.kinds = RefKinds();
-    for (const std::string_view name : splitOnCommas(options.kinds)) {
+    for (const std::string_view name : splitOnCommas(*options.kinds)) {
       const auto kind = refKindFromName(name);
       if (!kind) {
         throw Refusal{"Неизвестный вид ссылок «" + std::string(name) +
@@ -43,10 +41,7 @@ RefsQuery queryFrom(const RefsOptions& options) {
       query.kinds = query.kinds.with(*kind);
     }
   }
-  if (options.base.find('-') != std::string::npos) {
-    throw Refusal{"Неверная база «" + options.base + "»: нужно одно шестнадцатеричное число"};
-  }
-  query.base = rangeOrRefuse(options.base, "База: ").first;
+  query.base = baseOrRefuse(options.base);
   for (const std::string& text : options.within) {
     for (const std::string_view range : splitOnCommas(text)) {
       query.within.push_back(rangeOrRefuse(range, "Область поиска: "));

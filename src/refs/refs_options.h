@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,10 +14,12 @@ namespace corvalis {
 // the same messages.
 struct RefsOptions {
   std::vector<OffsetRange> targets;  // already read: where they come from names their errors
-  std::string kinds;                 // comma-separated names; empty: the default kinds
-  std::string base = "0";            // hexadecimal
-  std::vector<std::string> within;   // each a comma-separated list of ranges
-  std::string align = "2";           // "1" or "2"
+  // Comma-separated names; none given: the default kinds; "" is refused,
+  // as it names none.
+  std::optional<std::string> kinds;
+  std::string base = "0";           // hexadecimal; "-1C" is 1C below 0 (FFFFFFE4)
+  std::vector<std::string> within;  // each a comma-separated list of ranges
+  std::string align = "2";          // "1" or "2"
 };
 
 // The query the options ask for, or the message (Russian) that refuses them.

@@ -8,6 +8,7 @@
 #include "image/saved_list.h"
 #include "image/texts.h"
 #include "image/user_error.h"
+#include "refs/comma_list.h"
 #include "refs/refs_format.h"
 #include "refs/refs_options.h"
 #include "search/searches.h"
@@ -28,10 +29,8 @@ emscripten::val bytesFor(std::string_view text) {
 // the page only sends its own.
 RefKinds kindsFrom(std::string_view names) {
   RefKinds kinds;
-  while (!names.empty()) {
-    const auto comma = names.find(',');
-    if (const auto kind = refKindFromName(names.substr(0, comma))) kinds = kinds.with(*kind);
-    names.remove_prefix(comma == std::string_view::npos ? names.size() : comma + 1);
+  for (const std::string_view name : splitOnCommas(names)) {
+    if (const auto kind = refKindFromName(name)) kinds = kinds.with(*kind);
   }
   return kinds;
 }
@@ -109,10 +108,7 @@ emscripten::val PageSession::refs(const std::string& targets, const std::string&
     auto listed = parseOffsetList(targets);
     if (auto* error = std::get_if<std::string>(&listed)) return refuse("Цели, " + *error);
     options.targets = std::get<std::vector<OffsetRange>>(std::move(listed));
-    // An empty list on the command line means the default kinds; on the
-    // page it means every box was cleared.
-    if (kinds.empty()) return refuse("Не выбран ни один вид ссылок");
-    options.kinds = kinds;
+    options.kinds = kinds;  // empty when every box was cleared: refused
     options.base = base;
     if (!within.empty()) options.within.push_back(within);
     options.align = align;

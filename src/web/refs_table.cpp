@@ -4,6 +4,9 @@
 #include <numeric>
 #include <string_view>
 
+#include "refs/comma_list.h"
+#include "refs/refusal.h"
+
 namespace corvalis::web {
 
 namespace {
@@ -82,13 +85,12 @@ std::string RefsTable::setView(Column column, bool descending, RefKinds kinds,
                                std::string_view targets) {
   std::vector<OffsetRange> ranges;
   if (targets.find_first_not_of(" \t,") != std::string_view::npos) {
-    for (;;) {
-      const auto comma = targets.find(',');
-      auto parsed = parseOffsetRange(targets.substr(0, comma));
-      if (auto* error = std::get_if<std::string>(&parsed)) return "Фильтр целей: " + *error;
-      ranges.push_back(std::get<OffsetRange>(parsed));
-      if (comma == std::string_view::npos) break;
-      targets.remove_prefix(comma + 1);
+    try {
+      for (const std::string_view range : splitOnCommas(targets)) {
+        ranges.push_back(rangeOrRefuse(range, "Фильтр целей: "));
+      }
+    } catch (const Refusal& refusal) {
+      return refusal.message;
     }
   }
   kinds_ = kinds;

@@ -76,6 +76,8 @@ class ResultListTest : public QObject {
   void selectedLinesAndWholeListAreCopied();
   void contextMenuCopiesSelectionOrAll();
   void draggingPastTheEdgeSelectsOnward();
+  void clickingTheLastLineSelectsIt_data();
+  void clickingTheLastLineSelectsIt();
 
  private:
   ResultListLabel& list() { return *window_->form.Label1; }
@@ -320,6 +322,27 @@ void ResultListTest::draggingPastTheEdgeSelectsOnward() {
   const QStringList selected = list().selectedText().split('\n');
   QCOMPARE(selected.front(), list().text().split('\n')[30]);
   QCOMPARE(static_cast<std::size_t>(selected.size()), stopped + 32 - 30);
+}
+
+void ResultListTest::clickingTheLastLineSelectsIt_data() {
+  QTest::addColumn<int>("matches");
+  QTest::newRow("a list that fits") << 5;
+  QTest::newRow("a list that scrolls, shown to its end") << 1000;
+}
+
+void ResultListTest::clickingTheLastLineSelectsIt() {
+  QFETCH(int, matches);
+  searchWithMatches(matches);
+  const QStringList lines = list().text().split('\n');
+  QTest::mouseClick(&list(), Qt::LeftButton, Qt::NoModifier, rowPoint(list(), 0));
+  QTest::keyClick(&list(), Qt::Key_End);
+  const int rows = static_cast<int>(std::min<std::size_t>(list().lineCount(), 32));
+  // The middle of the last row, then its lowest pixel.
+  QTest::mouseClick(&list(), Qt::LeftButton, Qt::NoModifier, rowPoint(list(), rows - 1));
+  QCOMPARE(list().selectedText(), lines.last());
+  QTest::mouseClick(&list(), Qt::LeftButton, Qt::NoModifier, rowPoint(list(), 0));
+  QTest::mouseClick(&list(), Qt::LeftButton, Qt::NoModifier, QPoint(10, list().height() - 1));
+  QCOMPARE(list().selectedText(), lines.last());
 }
 
 QTEST_MAIN(ResultListTest)

@@ -27,7 +27,8 @@ class RefsCommand : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     // lea $20(pc),a0 at 0 (whose displacement word 001E at 2 is also a
-    // self-relative one); bra.s to 20 at 4; a pointer to 20 at 8; rts at 20.
+    // disp16 one, folded into it); bra.s to 20 at 4; a pointer to 20 at 8;
+    // rts at 20.
     image_ = write("rom.bin", std::string("\x41\xFA\x00\x1E\x60\x1A\x00\x00\x00\x00\x00\x20", 12) +
                                   std::string(0x20 - 12, '\x4E') + std::string("\x4E\x75", 2));
   }
@@ -55,10 +56,9 @@ TEST_F(RefsCommand, ListsEveryKindSortedInEachFormat) {
   EXPECT_EQ(text.out,
             "Смещение  Вид     Цель      Байты  Инструкция\n"
             "00000000  pc      00000020  41 FA 00 1E  lea.l $20(pc), a0\n"
-            "00000002  disp16  00000020  00 1E\n"
             "00000004  branch  00000020  60 1A  bra.b $20\n"
             "00000008  abs32   00000020  00 00 00 20\n");
-  EXPECT_EQ(text.err, "4 ссылки на 1 адрес\n");
+  EXPECT_EQ(text.err, "3 ссылки на 1 адрес\n");
   EXPECT_EQ(text.code, 0);
 
   const auto jsonl = run({image_, "20", "--kinds", "pc,abs32", "--format", "jsonl"});
@@ -71,7 +71,6 @@ TEST_F(RefsCommand, ListsEveryKindSortedInEachFormat) {
   EXPECT_EQ(csv.out,
             "at,kind,target,bytes,insn,file_at\n"
             "0,pc,32,41FA001E,\"lea.l $20(pc), a0\",0\n"
-            "2,disp16,32,001E,,2\n"
             "4,branch,32,601A,bra.b $20,4\n"
             "8,abs32,32,00000020,,8\n");
   EXPECT_EQ(read("out.csv"), csv.out);
@@ -88,12 +87,53 @@ TEST_F(RefsCommand, OptionsNarrowTheSearch) {
   EXPECT_EQ(none.code, 1);
 }
 
+// A displacement word is listed as disp16 only where its pc or branch
+// reference is not listed.
+TEST_F(RefsCommand, ADisplacementWordIsListedOnceAsItsInstruction) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--kinds", "pc,disp16"}, "1 ссылка на 1 адрес\n"},
+      {{"--kinds", "disp16"}, "1 ссылка на 1 адрес\n"},
+      {{"--kinds", "branch,disp16"}, "2 ссылки на 1 адрес\n"},
+      {{"--kinds", "pc,disp16", "--within", "2-3"}, "1 ссылка на 1 адрес\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {image_, "20"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto r = run(args);
+    EXPECT_EQ(r.err, c.err) << c.options[1];
+    const bool listed = r.out.find("disp16") != std::string::npos;
+    EXPECT_EQ(listed, c.options[1] != "pc,disp16" || c.options.size() > 2) << c.options[1];
+  }
+}
+
+// The 68000 computes addresses modulo 2^32: a program whose text starts 1C
+// bytes into its file is searched with the base -1C.
+TEST_F(RefsCommand, TheBaseWrapsModulo2To32) {
+  std::string bytes(0x40, '\0');
+  bytes.replace(0x22, 4, std::string("\x00\x00\x00\x1C", 4));          // 1C: the address of 38
+  bytes.replace(0x10, 6, std::string("\x31\xF8\x00\x1C\x00\x1C", 6));  // move.w $1c.w,$1c.w
+  const std::string image = write("prg.bin", bytes);
+  for (const std::string base : {"FFFFFFE4", "-1C", " -1c"}) {
+    const auto r = run({image, "38", "--base", base, "--kinds", "abs32,absw"});
+    EXPECT_EQ(r.out,
+              "Смещение  Вид     Цель      Байты  Инструкция\n"
+              "00000010  absw    00000038  31 F8 00 1C 00 1C  move.w $1c.w, $1c.w\n"
+              "00000022  abs32   00000038  00 00 00 1C\n")
+        << base;
+    EXPECT_EQ(r.code, 0) << base;
+  }
+}
+
 TEST_F(RefsCommand, TargetsFromAFileAMillionOfThem) {
   std::string list = "# targets\n\n";
   for (std::uint32_t t = 0; t < 1000000; ++t) list += std::to_string(0x100000 + t) + "\n";
   list += "20\n";
   const auto many = run({image_, "--targets", write("list.txt", list)});
-  EXPECT_EQ(many.err, "4 ссылки на 1 адрес\n");
+  EXPECT_EQ(many.err, "3 ссылки на 1 адрес\n");
   EXPECT_EQ(many.code, 0);
 }
 
@@ -124,6 +164,11 @@ TEST_F(RefsCommand, RefusesBadInputWithOneLineAndExitTwo) {
       {{image_, "20", "--format", "xml"}, "Неверный формат «xml»: допустимы text, jsonl, csv\n"},
       {{image_, "20", "--base", "1-2"},
        "Неверная база «1-2»: нужно одно шестнадцатеричное число\n"},
+      {{image_, "20", "--base", "-1-2"},
+       "Неверная база «-1-2»: нужно одно шестнадцатеричное число\n"},
+      {{image_, "20", "--base", "-100000000"},
+       "База: Неверное смещение «100000000»: больше FFFFFFFF\n"},
+      {{image_, "20", "--kinds", ""}, "Не выбран ни один вид ссылок\n"},
       {{image_, "20", "--within", "5-1"},
        "Область поиска: Неверный диапазон «5-1»: начало больше "
        "конца\n"},

@@ -92,6 +92,19 @@ TEST(OpcodeTable, RawBitTestsHoldForEveryWordTheTableMarks) {
   }
 }
 
+TEST(OpcodeTable, NamesEachWordByItsRow) {
+  const std::pair<std::uint16_t, std::string_view> cases[] = {
+      {0x41FA, "lea"},        {0x4E75, "rts"},   {0x6000, "bcc.w"},
+      {0x6610, "bcc.s"},      {0x51C8, "dbcc"},  {0x083A, "btst #"},
+      {0x003C, "ori to ccr"}, {0x4880, "ext.w"}, {0x4890, "movem to memory"},
+      {0x60FF, ""},           {0xF000, ""},      {0xA000, ""},
+      {0x4E74, ""},
+  };
+  for (const auto& [word, mnemonic] : cases) {
+    EXPECT_EQ(corvalis::m68k::opcodeMnemonic(word), mnemonic) << std::hex << word;
+  }
+}
+
 struct DecodeCase {
   std::vector<std::uint8_t> bytes;
   std::uint32_t address;
@@ -107,6 +120,10 @@ TEST(Decoder, WorksAroundCapstonesFaults) {
       {{0x4C, 0xFB, 0x00, 0x03, 0x00, 0x10}, 0x1000, "movem.l $1014(pc, d0.w), d0-d1"},
       {{0x08, 0x3A, 0x00, 0x03, 0xFF, 0xF0}, 0x1000, "btst.b #$3, $ff4(pc)"},
       {{0x08, 0x3B, 0x00, 0x03, 0x00, 0x10}, 0x1000, "btst.b #$3, $1014(pc, d0.w)"},
+      // A bit number or CCR immediate whose high byte a 68000 ignores.
+      {{0x08, 0x3A, 0x01, 0x05, 0x00, 0x10}, 0, "btst.b #$5, $14(pc)"},
+      {{0x08, 0xF8, 0xFF, 0x07, 0x80, 0x00}, 0, "bset.b #$7, $8000.w"},
+      {{0x00, 0x3C, 0x70, 0x10}, 0, "ori.b #$10, ccr"},
       // Fewer bytes than the instruction needs: Capstone would read AAAA.
       {{0x41, 0xFA}, 0x1000, nullptr},
       {{0x41, 0xFA, 0x00}, 0x1000, nullptr},

@@ -49,7 +49,7 @@ void addReferences(std::mt19937& rng, std::vector<std::uint8_t>& bytes) {
   std::vector<std::uint16_t> candidates;
   for (unsigned w = 0; w < 0x10000; ++w) {
     const auto& info = corvalis::m68k::opcodeInfo(static_cast<std::uint16_t>(w));
-    if (info.pcExt != 0 || info.absWExt[0] != 0 || (w >> 12) == 6 || (w & 0xF0F8) == 0x50C8) {
+    if (info.pcExt != 0 || info.absWExt[0] != 0 || info.branch) {
       candidates.push_back(static_cast<std::uint16_t>(w));
     }
   }

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "image/big_endian.h"
+
 namespace corvalis::testing {
 
 namespace {
@@ -14,14 +16,15 @@ namespace {
 struct Operand {
   RefKind kind;
   std::uint64_t target;
+  std::uint64_t displacementAt = 0;  // where its displacement word lies; 0: in the opcode
 };
 
 std::uint32_t readWord(std::span<const std::uint8_t> b, std::size_t p) {
-  return std::uint32_t{b[p]} << 8 | b[p + 1];
+  return corvalis::word16(&b[p]);
 }
 
 std::uint32_t readLong(std::span<const std::uint8_t> b, std::size_t p) {
-  return readWord(b, p) << 16 | readWord(b, p + 2);
+  return corvalis::long32(&b[p]);
 }
 
 // The references made by the instruction at p, if one starts there.
@@ -30,6 +33,9 @@ std::vector<Operand> instructionRefs(csh handle, cs_insn* insn, std::span<const 
   std::uint8_t bytes[16] = {};
   const std::size_t left = std::min<std::size_t>(image.size() - p, 10);
   std::memcpy(bytes, image.data() + p, left);
+  // BTST/BCHG/BCLR/BSET #n: a 68000 reads the bit number's low byte only,
+  // Capstone refuses any other high byte than 00.
+  if (bytes[0] == 0x08) bytes[2] = 0;
   const std::uint8_t* code = bytes;
   std::size_t size = sizeof bytes;
   std::uint64_t address = p;
@@ -48,17 +54,20 @@ std::vector<Operand> instructionRefs(csh handle, cs_insn* insn, std::span<const 
       case M68K_AM_PCI_DISP:
       case M68K_AM_PCI_INDEX_8_BIT_DISP:
       case M68K_AM_PCI_INDEX_BASE_DISP:  // how Capstone shows (0,PC,Xn)
-        out.push_back({RefKind::Pc, p + (late ? 4 : 2) + static_cast<std::uint64_t>(op.mem.disp)});
+        out.push_back({RefKind::Pc, p + (late ? 4 : 2) + static_cast<std::uint64_t>(op.mem.disp),
+                       p + (late ? 4 : 2)});
         break;
       case M68K_AM_ABSOLUTE_DATA_SHORT: {
         const auto address32 = static_cast<std::uint32_t>(static_cast<std::int16_t>(op.imm));
-        if (address32 >= base) out.push_back({RefKind::AbsW, address32 - base});
+        out.push_back({RefKind::AbsW, std::uint32_t{address32 - base}});  // modulo 2^32
         break;
       }
       case M68K_AM_BRANCH_DISPLACEMENT:
         if (op.br_disp.disp_size == M68K_OP_BR_DISP_SIZE_LONG && (w >> 12) == 6) return {};
         if (op.br_disp.disp % 2 == 0) {  // a 68000 runs no branch to an odd offset
-          out.push_back({RefKind::Branch, p + 2 + static_cast<std::uint64_t>(op.br_disp.disp)});
+          const bool inOpcode = op.br_disp.disp_size == M68K_OP_BR_DISP_SIZE_BYTE;
+          out.push_back({RefKind::Branch, p + 2 + static_cast<std::uint64_t>(op.br_disp.disp),
+                         inOpcode ? 0 : p + 2});
         }
         break;
       case M68K_AM_PC_MEMI_POST_INDEX:
@@ -101,6 +110,9 @@ std::vector<NaiveRef> naiveReferences(std::span<const std::uint8_t> image, const
   const std::uint64_t base = query.base;
   std::vector<NaiveRef> out;
   for (const std::uint64_t t : offsets) {
+    // The displacement words of the pc and branch references to t listed so
+    // far: a disp16 or disp32 there is the same reference, listed once.
+    std::set<std::uint64_t> folded;
     for (std::size_t p = 0; p < image.size(); ++p) {
       if (!searched[p]) continue;
       const bool even = p % 2 == 0;
@@ -115,11 +127,12 @@ std::vector<NaiveRef> naiveReferences(std::span<const std::uint8_t> image, const
         if (!query.kinds.has(kind)) continue;
         bool match = false;
         switch (kind) {
-          case RefKind::Abs32:
-            match = dataHere && isLong && value == base + t;
+          case RefKind::Abs32:  // addresses modulo 2^32
+            match = dataHere && isLong && value == static_cast<std::uint32_t>(base + t);
             break;
           case RefKind::Abs24:
-            match = dataHere && isLong && (value >> 24) != 0 && (value & 0xFFFFFF) == base + t;
+            match = dataHere && isLong && (value >> 24) != 0 &&
+                    (value & 0xFFFFFF) == static_cast<std::uint32_t>(base + t);
             break;
           case RefKind::Disp16:
             match = even && p + 2 <= image.size() && t >= p && readWord(image, p) == t - p;
@@ -129,9 +142,15 @@ std::vector<NaiveRef> naiveReferences(std::span<const std::uint8_t> image, const
                     value == t - p;
             break;
           default:
-            for (const Operand& op : operands[p])
-              match = match || (op.kind == kind && op.target == t);
+            for (const Operand& op : operands[p]) {
+              if (op.kind != kind || op.target != t) continue;
+              match = true;
+              if (op.displacementAt != 0) folded.insert(op.displacementAt);
+            }
             break;
+        }
+        if ((kind == RefKind::Disp16 || kind == RefKind::Disp32) && folded.count(p) != 0) {
+          match = false;
         }
         if (match) add(kind);
       }

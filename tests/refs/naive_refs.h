@@ -24,7 +24,10 @@ void PrintTo(const NaiveRef& ref, std::ostream* out);
 // every range as given, each tried against every searched position by the
 // definition of each kind. Instructions are read by Capstone with every
 // operand's details, padded past the image's end so that one needing more
-// bytes than are left shows it. Slow on purpose: small images only.
+// bytes than are left shows it. A disp16 or disp32 value that is the
+// displacement word of a pc or branch reference listed to the same target
+// is that reference, and listed once, as it. Slow on purpose: small images
+// only.
 std::vector<NaiveRef> naiveReferences(std::span<const std::uint8_t> image, const RefsQuery& query);
 
 }  // namespace corvalis::testing
