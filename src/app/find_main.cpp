@@ -11,6 +11,7 @@
 #include "find_run.h"
 #include "image/program_facts.h"
 #include "image/user_error.h"
+#include "map_command.h"
 #include "refs_command.h"
 #include "search/searches.h"
 
@@ -35,6 +36,8 @@ std::string text(std::string_view view) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string_view(argv[1]) == "refs")
     return corvalis::runRefsCommand(argc - 1, argv + 1);
+  if (argc >= 2 && std::string_view(argv[1]) == "map")
+    return corvalis::runMapCommand(argc - 1, argv + 1);
   using namespace corvalis;
   try {
     FindArguments args;

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "analysis_arguments.h"
 #include "cli_texts.h"
 #include "cli_window_ops.h"
 #include "image/mapped_file.h"
@@ -20,7 +21,9 @@
 #include "image/system_reasons.h"
 #include "image/texts.h"
 #include "image/user_error.h"
+#include "refs/analysis_input.h"
 #include "refs/refs.h"
+#include "refs/refs_evidence.h"
 #include "refs/refs_format.h"
 #include "refs/refs_options.h"
 
@@ -42,6 +45,9 @@ struct Arguments {
   std::string align = "2";
   std::string format = "text";
   std::optional<std::string> save;
+  AnalysisArguments analysis;
+  std::optional<std::string> where;
+  bool sureOnly = false;
 };
 
 // A refusal: one line on stderr, exit 2, nothing scanned.
@@ -142,6 +148,18 @@ int run(const Arguments& args) {
     if (auto* error = std::get_if<std::string>(&loaded)) throw Refusal{*error};
     const MappedImage& image = std::get<MappedImage>(loaded);
     const ImageLossGuard guard;
+    RefFilter filter;
+    filter.sureOnly = args.sureOnly;
+    if (args.where) {
+      auto where = parseWhereList(*args.where);
+      if (auto* error = std::get_if<std::string>(&where)) throw Refusal{*error};
+      filter.where = std::get<unsigned>(where);
+    }
+    auto analysed = codeMapFor(image.bytes(), query.base, args.analysis);
+    if (auto* error = std::get_if<std::string>(&analysed)) throw Refusal{*error};
+    const auto& codeMap = std::get<m68k::CodeMap>(analysed);
+    ops.printLine(analysisSummary(codeMap, args.analysis.mapFile.has_value()));
+    const RefEvidence evidence(image.bytes(), codeMap);
 
     // Lines go out a piece at a time, so the output never sits in memory
     // whole; it does for --save, which writes the file in one go.
@@ -157,7 +175,7 @@ int run(const Arguments& args) {
     };
     constexpr std::size_t kPiece = std::size_t{1} << 18;
     const std::uint64_t found =
-        runReferenceSearch(image.bytes(), query, ops, [&](const Reference& ref) {
+        runJudgedReferenceSearch(image.bytes(), query, evidence, filter, ops, [&](const Reference& ref) {
           appendReference(piece, ref, *format);
           if (piece.size() >= kPiece) flush();
         });
@@ -191,6 +209,9 @@ int runRefsCommand(int argc, char** argv) {
   app.add_option("--align", args.align, text(cli_texts::kRefsAlignHelp))->capture_default_str();
   app.add_option("--format", args.format, text(cli_texts::kRefsFormatHelp))->capture_default_str();
   app.add_option("--save", args.save, text(cli_texts::kRefsSaveHelp));
+  app.add_option("--where", args.where, text(cli_texts::kRefsWhereHelp));
+  app.add_flag("--sure", args.sureOnly, text(cli_texts::kRefsSureHelp));
+  addAnalysisOptions(app, args.analysis, true);
 
   try {
     app.parse(argc, argv);

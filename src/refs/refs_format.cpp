@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "refs_evidence.h"
+
 namespace corvalis {
 
 namespace {
@@ -25,6 +27,8 @@ void appendText(std::string& out, const Reference& ref) {
   out.append("  ");
   const std::string_view kind = refKindName(ref.kind);
   out.append(kind).append(8 - kind.size(), ' ');
+  const std::string_view where = refWhereName(ref.where);
+  out.append(where).append(7 - where.size(), ' ').append(ref.sure ? "* " : "  ");
   appendHex8(out, ref.target);
   out.append("  ");
   appendBytes(out, ref, true);
@@ -41,6 +45,8 @@ void appendJson(std::string& out, const Reference& ref) {
   appendBytes(bytes, ref, false);
   line["bytes"] = bytes;
   if (ref.isInstruction()) line["insn"] = ref.insn;
+  line["where"] = refWhereName(ref.where);
+  line["sure"] = ref.sure;
   out.append(line.dump()).push_back('\n');
 }
 
@@ -65,6 +71,8 @@ void appendCsv(std::string& out, const Reference& ref) {
   appendBytes(out, ref, false);
   out.push_back(',');
   appendCsvField(out, ref.insn);
+  out.push_back(',');
+  out.append(refWhereName(ref.where)).append(ref.sure ? ",true" : ",false");
   out.push_back('\n');
 }
 
@@ -80,11 +88,11 @@ std::optional<RefsFormat> refsFormatFromName(std::string_view name) {
 std::string_view referencesHeader(RefsFormat format) {
   switch (format) {
     case RefsFormat::Text:
-      return "Смещение  Вид     Цель      Байты  Инструкция\n";
+      return "Смещение  Вид     Где      Цель      Байты  Инструкция\n";
     case RefsFormat::Jsonl:
       return "";
     case RefsFormat::Csv:
-      return "at,kind,target,bytes,insn\n";
+      return "at,kind,target,bytes,insn,where,sure\n";
   }
   return "";
 }

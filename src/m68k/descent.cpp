@@ -1,0 +1,180 @@
+#include "descent.h"
+
+#include <algorithm>
+
+#include "image/big_endian.h"
+#include "opcodes.h"
+
+namespace corvalis::m68k {
+
+namespace {
+
+// A routine that runs this many instructions without a return or a jump is
+// more likely data that happens to decode.
+constexpr int kPlausibleInstructions = 256;
+
+// The scratch address registers of the usual calling conventions: a call
+// may leave anything in them.
+constexpr std::uint8_t kScratchRegisters = 0x03;
+
+std::uint32_t signedWord(std::uint32_t word) {
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(word)));
+}
+
+}  // namespace
+
+Descent::Descent(std::span<const std::uint8_t> image, std::uint32_t base, CodeMap& map)
+    : image_(image), base_(base), map_(map) {}
+
+void Descent::follow(std::uint32_t offset) {
+  if (inImage(offset) && offset % 2 == 0 && !map_.isCode(offset)) pending_.push_back(offset);
+}
+
+void Descent::run() {
+  while (!pending_.empty()) {
+    const std::uint32_t at = pending_.back();
+    pending_.pop_back();
+    trace(at);
+  }
+}
+
+std::vector<std::uint32_t> Descent::takeNamedOffsets() {
+  std::vector<std::uint32_t> out;
+  out.swap(named_);
+  return out;
+}
+
+std::optional<std::uint32_t> Descent::constantOffset(const Destination& d) const {
+  switch (d.form) {
+    case AddressForm::Absolute:
+      return offsetOf(d.address);
+    case AddressForm::PcRelative:
+      return d.address;
+    default:
+      return std::nullopt;
+  }
+}
+
+void Descent::followDestination(const Destination& d, const Registers& regs) {
+  if (const auto offset = constantOffset(d)) {
+    follow(*offset);
+  } else if (d.form == AddressForm::AddressRegister && ((regs.known >> d.reg) & 1) != 0) {
+    follow(regs.value[d.reg]);  // lea f,a2 ... jsr (a2)
+  }
+}
+
+void Descent::noteNamedOffsets(std::uint32_t at, const InstructionFacts& f) {
+  if (const auto offset = constantOffset(f.loaded)) named_.push_back(*offset);
+  const unsigned word = word16(&image_[at]);
+  if ((word & 0xF03F) == 0x203C) named_.push_back(offsetOf(long32(&image_[at + 2])));  // MOVE.L #
+  const OpcodeInfo& info = opcodeInfo(static_cast<std::uint16_t>(word));
+  if (info.pcExt != 0 && !info.pcIndexed) {
+    named_.push_back(at + info.pcExt + signedWord(word16(&image_[at + info.pcExt])));
+  }
+}
+
+void Descent::trace(std::uint32_t at) {
+  Registers regs;
+  std::optional<std::uint32_t> offsetTable;  // set by MOVE.W (d8,PC,Xn),Dn just before
+  for (;;) {
+    if (!inImage(at) || at % 2 != 0 || map_.isCode(at)) return;
+    // Zero words are padding after a routine that does not return, far more
+    // often than ORI.B #0,D0.
+    if (word16(&image_[at]) == 0) return;
+    const InstructionFacts f = instructionFacts(image_, at);
+    if (f.length == 0) return;
+    for (unsigned k = 2; k < f.length; k += 2) {
+      if (map_.isCode(at + k)) return;  // runs into code already known: a wrong path
+    }
+    map_.markInstruction(at, f.length);
+    noteNamedOffsets(at, f);
+    regs.known &= static_cast<std::uint8_t>(~f.writtenRegs);
+    if (f.loadedReg < 8) {
+      regs.known |= static_cast<std::uint8_t>(1u << f.loadedReg);
+      regs.value[f.loadedReg] = *constantOffset(f.loaded);
+    }
+    switch (f.flow) {
+      case Flow::Next:
+        break;
+      case Flow::Branch:
+        followDestination(f.destination, regs);
+        break;
+      case Flow::Call:
+        followDestination(f.destination, regs);
+        regs.known &= static_cast<std::uint8_t>(~kScratchRegisters);
+        break;
+      case Flow::Jump:
+        if (f.destination.form == AddressForm::PcIndexed) {
+          switchTable(f.destination.address, offsetTable);
+        } else {
+          followDestination(f.destination, regs);
+        }
+        return;
+      case Flow::Stop:
+        return;
+    }
+    offsetTable.reset();
+    if (f.wordTableMove != 0) offsetTable = f.loaded.address;
+    at += f.length;
+  }
+}
+
+// JMP (d8,PC,Xn): either after MOVE.W (d8,PC,Xn),Dn, which read an entry of
+// a table of word offsets counted from the jump's base, or straight into a
+// row of BRA instructions.
+void Descent::switchTable(std::uint32_t jumpBase, std::optional<std::uint32_t> offsets) {
+  if (!offsets) {
+    unsigned stride = 0;
+    for (std::uint64_t at = jumpBase; at + 2 <= image_.size() && !map_.isCode(at); at += stride) {
+      const unsigned word = word16(&image_[at]);
+      const unsigned length = (word & 0xFF) == 0 ? 4 : 2;
+      if ((word & 0xFF00) != 0x6000 || (stride != 0 && length != stride)) break;
+      stride = length;
+      follow(static_cast<std::uint32_t>(at));
+    }
+    return;
+  }
+  const std::uint32_t first = *offsets;
+  std::uint64_t end = image_.size();  // the table stops before the first case that follows it
+  std::uint64_t at = first;
+  std::vector<std::uint32_t> cases;
+  while (at + 2 <= end && !map_.isCode(at)) {
+    const std::uint32_t target = jumpBase + signedWord(word16(&image_[at]));
+    if (!inImage(target) || target % 2 != 0 || (target >= first && target < at + 2)) break;
+    if (map_.isCode(target) && !map_.isStart(target)) break;
+    cases.push_back(target);
+    if (target > at) end = std::min<std::uint64_t>(end, target);
+    at += 2;
+  }
+  if (cases.empty()) return;
+  map_.markTable(first, static_cast<std::uint32_t>(at - 1));
+  if (jumpBase == first) map_.markWordTableBase(first);
+  for (const std::uint32_t target : cases) follow(target);
+}
+
+bool Descent::plausibleStart(std::uint32_t offset) const {
+  std::uint64_t at = offset;
+  if (at % 2 != 0) return false;
+  for (int n = 0; n < kPlausibleInstructions; ++n) {
+    if (!inImage(at)) return false;
+    if (map_.isStart(at)) return true;
+    if (map_.isCode(at) || map_.isTable(at) || word16(&image_[at]) == 0) return false;
+    const InstructionFacts f = instructionFacts(image_, static_cast<std::uint32_t>(at));
+    if (f.length == 0) return false;
+    for (unsigned k = 2; k < f.length; k += 2) {
+      if (map_.isCode(at + k) || map_.isTable(at + k)) return false;
+    }
+    if (f.destination.form == AddressForm::PcRelative) {
+      const std::uint32_t target = f.destination.address;
+      if (!inImage(target) || target % 2 != 0 || (map_.isCode(target) && !map_.isStart(target))) {
+        return false;
+      }
+    }
+    if (f.flow == Flow::Jump) return true;
+    if (f.flow == Flow::Stop) return word16(&image_[at]) != 0x4AFC;
+    at += f.length;
+  }
+  return false;
+}
+
+}  // namespace corvalis::m68k

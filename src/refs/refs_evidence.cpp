@@ -1,0 +1,153 @@
+// Where each reference stands and whether it is certain, from the code map.
+
+#include "refs_evidence.h"
+
+#include <array>
+
+#include "image/big_endian.h"
+#include "image/window_ops.h"
+#include "m68k/instruction_facts.h"
+#include "m68k/opcodes.h"
+
+namespace corvalis {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kWhereNames = {"code", "table", "data", "inside"};
+
+constexpr int kBarMax = 1000;
+
+}  // namespace
+
+std::string_view refWhereName(RefWhere where) {
+  return kWhereNames[static_cast<std::size_t>(where)];
+}
+
+std::variant<unsigned, std::string> parseWhereList(std::string_view text) {
+  unsigned bits = 0;
+  for (;;) {
+    const auto comma = text.find(',');
+    const std::string_view name = text.substr(0, comma);
+    bool known = false;
+    for (std::size_t i = 0; i < kWhereNames.size(); ++i) {
+      if (kWhereNames[i] == name) {
+        bits |= 1u << i;
+        known = true;
+      }
+    }
+    if (!known) {
+      return "Неизвестное место ссылки «" + std::string(name) +
+             "»: допустимы code, table, data, inside";
+    }
+    if (comma == std::string_view::npos) return bits;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+// abs32, abs24 and disp32: a long at `at`. In code it counts only as the
+// absolute or immediate long operand of the instruction it lies in.
+RefWhere RefEvidence::whereOfLong(const Reference& ref, bool& sure) const {
+  const std::uint32_t at = ref.at;
+  if (map_.isCode(at) || map_.isCode(at + 2ull) || map_.isCode(at + 3ull)) {
+    const auto start = map_.instructionAt(at);
+    if (!start || at % 2 != 0) return RefWhere::Inside;
+    const m68k::InstructionFacts f = m68k::instructionFacts(image_, *start);
+    for (const m68k::LongOperand& operand : f.longs) {
+      if (operand.offset == 0 || *start + operand.offset != at) continue;
+      // An immediate long loaded into a data register or used in arithmetic
+      // may be a plain number.
+      sure = ref.kind != RefKind::Disp32 && (!operand.immediate || f.immediateIsAddress);
+      return RefWhere::Code;
+    }
+    return RefWhere::Inside;
+  }
+  if (ref.kind != RefKind::Disp32 && map_.isLongEntry(at)) {
+    sure = true;
+    return RefWhere::Table;
+  }
+  return RefWhere::Data;
+}
+
+// disp16: in code only a (d16,PC) displacement or a branch's word
+// displacement counts from its own place.
+RefWhere RefEvidence::whereOfWord(const Reference& ref, bool& sure) const {
+  const std::uint32_t at = ref.at;
+  if (map_.isCode(at)) {
+    const auto start = map_.instructionAt(at);
+    if (!start) return RefWhere::Inside;
+    const std::uint32_t offset = at - *start;
+    const auto& info = m68k::opcodeInfo(static_cast<std::uint16_t>(word16(&image_[*start])));
+    const bool pcDisplacement = info.pcExt != 0 && !info.pcIndexed && offset == info.pcExt;
+    const bool branch = m68k::instructionFacts(image_, *start).branchDisplacement == offset;
+    if (offset == 0 || !(pcDisplacement || branch)) return RefWhere::Inside;
+    sure = true;
+    return RefWhere::Code;
+  }
+  if (map_.isWordTableBase(at)) {
+    sure = true;
+    return RefWhere::Table;
+  }
+  return RefWhere::Data;
+}
+
+void RefEvidence::judge(Reference& ref) const {
+  bool sure = false;
+  switch (ref.kind) {
+    case RefKind::AbsW:
+    case RefKind::Pc:
+    case RefKind::Branch:
+      if (map_.isStart(ref.at)) {
+        ref.where = RefWhere::Code;
+        sure = true;
+      } else {
+        ref.where = map_.isCode(ref.at) ? RefWhere::Inside : RefWhere::Data;
+      }
+      break;
+    case RefKind::Disp16:
+      ref.where = whereOfWord(ref, sure);
+      break;
+    case RefKind::Abs32:
+    case RefKind::Abs24:
+    case RefKind::Disp32:
+      ref.where = whereOfLong(ref, sure);
+      break;
+  }
+  // Nothing leads into the middle of an instruction.
+  if (map_.isCode(ref.target) && !map_.isStart(ref.target)) sure = false;
+  ref.sure = sure && map_.sure;
+}
+
+std::uint64_t runJudgedReferenceSearch(std::span<const std::uint8_t> image,
+                                       const RefsQuery& query, const RefEvidence& evidence,
+                                       const RefFilter& filter, WindowOps& ops,
+                                       const std::function<void(const Reference&)>& sink) {
+  ops.setProgressMax(kBarMax);
+  ops.setProgressPosition(0);
+  int shown = 0;
+  std::uint64_t references = 0;
+  std::uint64_t targets = 0;
+  std::uint32_t lastTarget = 0;
+  Reference judged;
+  forEachReference(
+      image, query,
+      [&](const Reference& ref) {
+        judged = ref;
+        evidence.judge(judged);
+        if (!filter.keeps(judged)) return;
+        if (references == 0 || judged.target != lastTarget) ++targets;
+        lastTarget = judged.target;
+        ++references;
+        sink(judged);
+      },
+      [&](std::uint64_t done, std::uint64_t total) {
+        const int position = total == 0 ? kBarMax : static_cast<int>(done * kBarMax / total);
+        if (position - shown >= kBarMax / 100 || (position == kBarMax && shown != kBarMax)) {
+          shown = position;
+          ops.setProgressPosition(position);
+        }
+      });
+  ops.showMessage(referenceCountMessage(references, targets));
+  return references;
+}
+
+}  // namespace corvalis
