@@ -17,6 +17,11 @@ constexpr std::array<std::string_view, 4> kWhereNames = {"code", "table", "data"
 
 constexpr int kBarMax = 1000;
 
+bool pushesNumber(std::span<const std::uint8_t> image, std::uint32_t at) {
+  const unsigned word = word16(&image[at]);
+  return word == 0x4878 || (word & 0xF1FF) == 0x41F8;
+}
+
 }  // namespace
 
 std::string_view refWhereName(RefWhere where) {
@@ -98,7 +103,9 @@ void RefEvidence::judge(Reference& ref) const {
     case RefKind::Branch:
       if (map_.isStart(ref.at)) {
         ref.where = RefWhere::Code;
-        sure = true;
+        // PEA and LEA of an absolute word are how compilers push or load a
+        // small number.
+        sure = ref.kind != RefKind::AbsW || !pushesNumber(image_, ref.at);
       } else {
         ref.where = map_.isCode(ref.at) ? RefWhere::Inside : RefWhere::Data;
       }
