@@ -7,7 +7,9 @@
 # from the linker's relocations and objdump, never from our code. Prints the
 # table the README shows.
 #
-# Usage: bench/analysis_goals.sh [corvalis-find]   (WORK=folder to keep the builds)
+# Usage: bench/analysis_goals.sh [corvalis-find]
+#   WORK=folder keeps the builds (default build/analysis-goals);
+#   VARIANTS="O2 Os pcrel" chooses the builds.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -32,12 +34,14 @@ cflags=(-m68000 -nostdinc -isystem "$gcc_include" -I"$musl/include" -I"$musl/arc
         -DSQLITE_OS_OTHER=1 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION
         -ffunction-sections -fdata-sections)
 
-# The switch tables gcc puts among the code, fenced by symbols, so the truth
-# knows their bytes are no instructions.
+# The switch tables gcc puts among the code, marked by a symbol at the start
+# and one holding the length, so the truth knows their bytes are no
+# instructions. (Where an entry does not fit in a word, GNU as puts a JMP
+# after the table: that is code.)
 mark_tables() {
   awk -v tag="$1" '
-    /^\t\.word[ \t]\.L[0-9]+-\.L[0-9]+$/ { if (!t) { n++; print "__corv_tbl_" tag n ":"; t = 1 } print; next }
-    { if (t) { print "__corv_tblend_" tag n ":"; t = 0 } print }'
+    /^\t\.word[ \t]\.L[0-9]+-\.L[0-9]+$/ { if (!t) { n++; print "__corv_tbl_" tag n ":" } t++; print; next }
+    { if (t) { print "\t.set __corv_tbllen_" tag n ", " 2 * t; t = 0 } print }'
 }
 
 build_object() {  # source, variant, flags...
@@ -50,9 +54,9 @@ build_object() {  # source, variant, flags...
 }
 
 m68k-linux-gnu-as -m68000 "$here/analysis/rom_vectors.s" -o rom_vectors.o
-for spec in O2:-O2 Os:-Os pcrel:"-O2 -mpcrel"; do
-  variant=${spec%%:*}
-  read -r -a opts <<< "${spec#*:}"
+declare -A options=([O2]="-O2" [Os]="-Os" [pcrel]="-O2 -mpcrel")
+for variant in ${VARIANTS:-O2 Os pcrel}; do
+  read -r -a opts <<< "${options[$variant]}"
   build_object sqlite3.c "$variant" "${opts[@]}"
   build_object "$here/analysis/main.c" "$variant" "${opts[@]}"
   # Whatever the program calls outside itself (the C library, libgcc's

@@ -70,8 +70,8 @@ class Program:
         self.tables = []  # [start, end) offsets of switch tables among code
         for name, addr in symbols.items():
             if name.startswith("__corv_tbl_"):
-                end = symbols["__corv_tblend_" + name[len("__corv_tbl_"):]]
-                self.tables.append((addr - self.base, end - self.base))
+                length = symbols["__corv_tbllen_" + name[len("__corv_tbl_"):]]
+                self.tables.append((addr - self.base, addr - self.base + length))
         self.in_table = bytearray(self.size + 4)
         for start, end in self.tables:
             for o in range(start, end):
@@ -125,6 +125,8 @@ class Program:
             self.classify(at, raw, mnemonic, text)
 
     def classify(self, at, raw, mnemonic, text):
+        if mnemonic.startswith("."):  # a word objdump could not decode
+            return
         ops = split_operands(text)
         words = [int.from_bytes(raw[i:i + 2], "big") for i in range(0, len(raw) - 1, 2)]
         relocated = [k for k in range(2, len(raw), 2) if at + k in self.relocs]
@@ -138,7 +140,7 @@ class Program:
         if BRANCH.match(mnemonic):
             target = int(re.search(HEX + r"(?: <[^>]*>)?$", ops[-1]).group(1), 16) - self.base
             self.insn_refs.add((at, "branch", target))
-            if len(raw) == 4:
+            if len(raw) == 4 and 0 <= target - (at + 2) <= 0xFFFF:  # disp16 reads forward
                 self.insn_refs.add((at + 2, "disp16", target))
             return
         m = PC.search(text)
@@ -147,7 +149,7 @@ class Program:
             self.insn_refs.add((at, "pc", target))
             if "," not in text[m.end():].split(")")[0]:
                 for k in range(2, len(raw), 2):
-                    if (target - (at + k)) & 0xFFFF == words[k // 2]:
+                    if 0 <= target - (at + k) <= 0xFFFF and target - (at + k) == words[k // 2]:
                         self.insn_refs.add((at + k, "disp16", target))
                         break
         for op in ops:
@@ -213,6 +215,7 @@ def evaluate(find, work, name):
         show("true code refs not code", truth_code - code_listed)
         show("code refs not true", (code_listed - aside) - truth)
         show("sure not true", sure - truth)
+        show("true refs inside", {r for r in truth if ours.get(r, ("",))[0] == "inside"})
         show("true data refs as code/inside",
              {r for r in truth_data if ours.get(r, ("",))[0] in ("code", "inside")})
     if name.startswith("rom_"):

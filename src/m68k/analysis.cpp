@@ -48,13 +48,17 @@ CodeMap analyseCode(std::span<const std::uint8_t> image, const AnalysisOptions& 
   if (map.seeds == 0) {
     map.sure = false;
     sweepLinearly(image, map);
-    findPointerTables(image, options.base, map, true);
+    markPointerTables(image, options.base, map);
     return map;
   }
   for (;;) {
     const std::vector<std::uint32_t> named = descent.takeNamedOffsets();
+    for (const std::uint32_t offset : named) {
+      // An instruction that code names by its address starts a routine.
+      if (map.isStart(offset)) map.markRoutine(offset);
+    }
     candidates.insert(candidates.end(), named.begin(), named.end());
-    const std::vector<std::uint32_t> pointed = findPointerTables(image, options.base, map, false);
+    const std::vector<std::uint32_t> pointed = findDataPointers(image, options.base, map);
     candidates.insert(candidates.end(), pointed.begin(), pointed.end());
     sortUnique(candidates);
     bool grown = false;
@@ -67,7 +71,7 @@ CodeMap analyseCode(std::span<const std::uint8_t> image, const AnalysisOptions& 
     candidates.clear();
     if (!grown) break;
   }
-  findPointerTables(image, options.base, map, true);
+  markPointerTables(image, options.base, map);
   return map;
 }
 

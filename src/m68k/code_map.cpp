@@ -14,7 +14,7 @@ constexpr std::uint64_t kLongestInstruction = 10;
 CodeMap::CodeMap(std::uint64_t size) : size_(size) {
   const std::uint64_t words = (size + 1) / 2;
   const std::size_t longs = static_cast<std::size_t>((words + 63) / 64);
-  for (Bits* bits : {&starts_, &code_, &table_, &longEntries_, &wordTableBases_}) {
+  for (Bits* bits : {&starts_, &code_, &table_, &longEntries_, &wordTableBases_, &routines_}) {
     bits->assign(longs, 0);
   }
 }
@@ -44,6 +44,10 @@ void CodeMap::markLongEntry(std::uint32_t at) {
 
 void CodeMap::markWordTableBase(std::uint32_t at) {
   if (at < size_) set(wordTableBases_, at);
+}
+
+void CodeMap::markRoutine(std::uint32_t at) {
+  if (at < size_) set(routines_, at);
 }
 
 std::vector<Region> CodeMap::regions() const {

@@ -3,7 +3,7 @@
 // What the code analysis learnt of an image, offset by offset: which words
 // start an instruction reached as code, which belong to one, which form a
 // table, and where each long pointer entry of a table starts. A few bits per
-// 68000 word, so a 64 MiB image costs 12 MiB.
+// 68000 word, so a 64 MiB image costs 24 MiB.
 
 #include <cstdint>
 #include <optional>
@@ -35,6 +35,8 @@ class CodeMap {
   bool isLongEntry(std::uint64_t offset) const { return test(longEntries_, offset); }
   // The first word of an offset table whose entries count from its own start.
   bool isWordTableBase(std::uint64_t offset) const { return test(wordTableBases_, offset); }
+  // A routine starts here: a seed, or where a call or a jump leads.
+  bool isRoutine(std::uint64_t offset) const { return test(routines_, offset); }
 
   // The start of the reached instruction whose bytes include `offset`.
   std::optional<std::uint32_t> instructionAt(std::uint64_t offset) const;
@@ -43,6 +45,7 @@ class CodeMap {
   void markTable(std::uint32_t first, std::uint32_t last);
   void markLongEntry(std::uint32_t at);
   void markWordTableBase(std::uint32_t at);
+  void markRoutine(std::uint32_t at);
 
   // Code, tables and data in order, each a maximal run.
   std::vector<Region> regions() const;
@@ -66,7 +69,7 @@ class CodeMap {
   }
 
   std::uint64_t size_ = 0;
-  Bits starts_, code_, table_, longEntries_, wordTableBases_;
+  Bits starts_, code_, table_, longEntries_, wordTableBases_, routines_;
 };
 
 }  // namespace corvalis::m68k

@@ -23,11 +23,19 @@ std::uint32_t signedWord(std::uint32_t word) {
 
 }  // namespace
 
+// ORI.B #0,D0 does nothing, and no compiler writes it: two zero words are
+// padding, or data.
+bool Descent::isPadding(std::uint64_t at) const {
+  return at + 4 <= image_.size() && long32(&image_[at]) == 0;
+}
+
 Descent::Descent(std::span<const std::uint8_t> image, std::uint32_t base, CodeMap& map)
     : image_(image), base_(base), map_(map) {}
 
-void Descent::follow(std::uint32_t offset) {
-  if (inImage(offset) && offset % 2 == 0 && !map_.isCode(offset)) pending_.push_back(offset);
+void Descent::follow(std::uint32_t offset, bool routine) {
+  if (!inImage(offset) || offset % 2 != 0) return;
+  if (routine) map_.markRoutine(offset);
+  if (!map_.isCode(offset)) pending_.push_back(offset);
 }
 
 void Descent::run() {
@@ -55,11 +63,11 @@ std::optional<std::uint32_t> Descent::constantOffset(const Destination& d) const
   }
 }
 
-void Descent::followDestination(const Destination& d, const Registers& regs) {
+void Descent::followDestination(const Destination& d, const Registers& regs, bool routine) {
   if (const auto offset = constantOffset(d)) {
-    follow(*offset);
+    follow(*offset, routine);
   } else if (d.form == AddressForm::AddressRegister && ((regs.known >> d.reg) & 1) != 0) {
-    follow(regs.value[d.reg]);  // lea f,a2 ... jsr (a2)
+    follow(regs.value[d.reg], true);  // lea f,a2 ... jsr (a2)
   }
 }
 
@@ -78,9 +86,7 @@ void Descent::trace(std::uint32_t at) {
   std::optional<std::uint32_t> offsetTable;  // set by MOVE.W (d8,PC,Xn),Dn just before
   for (;;) {
     if (!inImage(at) || at % 2 != 0 || map_.isCode(at)) return;
-    // Zero words are padding after a routine that does not return, far more
-    // often than ORI.B #0,D0.
-    if (word16(&image_[at]) == 0) return;
+    if (isPadding(at)) return;
     const InstructionFacts f = instructionFacts(image_, at);
     if (f.length == 0) return;
     for (unsigned k = 2; k < f.length; k += 2) {
@@ -97,26 +103,38 @@ void Descent::trace(std::uint32_t at) {
       case Flow::Next:
         break;
       case Flow::Branch:
-        followDestination(f.destination, regs);
+        followDestination(f.destination, regs, false);
         break;
       case Flow::Call:
-        followDestination(f.destination, regs);
+        followDestination(f.destination, regs, true);
         regs.known &= static_cast<std::uint8_t>(~kScratchRegisters);
         break;
       case Flow::Jump:
         if (f.destination.form == AddressForm::PcIndexed) {
           switchTable(f.destination.address, offsetTable);
         } else {
-          followDestination(f.destination, regs);
+          // JMP is a tail call as often as not; BRA stays inside the routine.
+          followDestination(f.destination, regs, word16(&image_[at]) >> 12 != 0x6);
         }
         return;
       case Flow::Stop:
         return;
     }
-    offsetTable.reset();
-    if (f.wordTableMove != 0) offsetTable = f.loaded.address;
+    offsetTable = offsetTableRead(at, f, regs);
     at += f.length;
   }
+}
+
+// MOVE.W (d8,PC,Xn) or (d8,An,Xn) with An holding a known address: the
+// offset table a switch reads its entry from, if a jump follows.
+std::optional<std::uint32_t> Descent::offsetTableRead(std::uint32_t at, const InstructionFacts& f,
+                                                      const Registers& regs) const {
+  if (f.wordTableMove != 0) return f.loaded.address;
+  const unsigned word = word16(&image_[at]);
+  const unsigned reg = word & 7;
+  if ((word & 0xF1B8) != 0x3030 || ((regs.known >> reg) & 1) == 0) return std::nullopt;
+  const auto displacement = static_cast<std::int8_t>(word16(&image_[at + 2]) & 0xFF);
+  return regs.value[reg] + static_cast<std::uint32_t>(static_cast<std::int32_t>(displacement));
 }
 
 // JMP (d8,PC,Xn): either after MOVE.W (d8,PC,Xn),Dn, which read an entry of
@@ -130,7 +148,7 @@ void Descent::switchTable(std::uint32_t jumpBase, std::optional<std::uint32_t> o
       const unsigned length = (word & 0xFF) == 0 ? 4 : 2;
       if ((word & 0xFF00) != 0x6000 || (stride != 0 && length != stride)) break;
       stride = length;
-      follow(static_cast<std::uint32_t>(at));
+      follow(static_cast<std::uint32_t>(at), false);
     }
     return;
   }
@@ -149,7 +167,7 @@ void Descent::switchTable(std::uint32_t jumpBase, std::optional<std::uint32_t> o
   if (cases.empty()) return;
   map_.markTable(first, static_cast<std::uint32_t>(at - 1));
   if (jumpBase == first) map_.markWordTableBase(first);
-  for (const std::uint32_t target : cases) follow(target);
+  for (const std::uint32_t target : cases) follow(target, false);
 }
 
 bool Descent::plausibleStart(std::uint32_t offset) const {
@@ -158,7 +176,7 @@ bool Descent::plausibleStart(std::uint32_t offset) const {
   for (int n = 0; n < kPlausibleInstructions; ++n) {
     if (!inImage(at)) return false;
     if (map_.isStart(at)) return true;
-    if (map_.isCode(at) || map_.isTable(at) || word16(&image_[at]) == 0) return false;
+    if (map_.isCode(at) || map_.isTable(at) || isPadding(at)) return false;
     const InstructionFacts f = instructionFacts(image_, static_cast<std::uint32_t>(at));
     if (f.length == 0) return false;
     for (unsigned k = 2; k < f.length; k += 2) {

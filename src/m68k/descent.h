@@ -20,8 +20,9 @@ class Descent {
   Descent(std::span<const std::uint8_t> image, std::uint32_t base, CodeMap& map);
 
   // Code is certain to start at `offset` (ignored outside the image, at an
-  // odd offset, or where code is already known).
-  void follow(std::uint32_t offset);
+  // odd offset, or where code is already known); a routine starts there
+  // when a call, a jump or a seed leads there rather than a branch.
+  void follow(std::uint32_t offset, bool routine = true);
   // Traces everything followed so far.
   void run();
 
@@ -43,11 +44,14 @@ class Descent {
   };
 
   void trace(std::uint32_t at);
-  void followDestination(const Destination& d, const Registers& regs);
+  void followDestination(const Destination& d, const Registers& regs, bool routine);
   std::optional<std::uint32_t> constantOffset(const Destination& d) const;
   void noteNamedOffsets(std::uint32_t at, const InstructionFacts& f);
+  std::optional<std::uint32_t> offsetTableRead(std::uint32_t at, const InstructionFacts& f,
+                                               const Registers& regs) const;
   void switchTable(std::uint32_t jumpBase, std::optional<std::uint32_t> offsets);
   bool inImage(std::uint64_t offset) const { return offset < image_.size(); }
+  bool isPadding(std::uint64_t at) const;
 
   std::span<const std::uint8_t> image_;
   std::uint32_t base_;

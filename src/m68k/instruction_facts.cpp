@@ -220,7 +220,7 @@ void findLoads(InstructionFacts& f, const Reader& r) {
     f.loaded = {AddressForm::Absolute, r.longAt(2), 0};
     f.loadedReg = static_cast<std::uint8_t>((w >> 9) & 7);
     f.immediateIsAddress = true;
-  } else if ((w & 0xF1FF) == 0x303B) {  // MOVE.W (d8,PC,Xn),Dn: a switch's offset table
+  } else if ((w & 0xF1BF) == 0x303B) {  // MOVE.W or MOVEA.W (d8,PC,Xn): a switch's offset table
     f.loaded = r.destination(2);
     f.wordTableMove = 1;
   }

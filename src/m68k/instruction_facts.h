@@ -50,7 +50,7 @@ struct InstructionFacts {
   std::array<LongOperand, 2> longs{};
   bool immediateIsAddress = false;  // MOVEA.L #: its immediate long is an address
   std::uint8_t branchDisplacement = 0;  // offset of a Bcc/BSR/BRA/DBcc displacement word; 0: none
-  std::uint8_t wordTableMove = 0;  // MOVE.W (d8,PC,Xn),Dn: 1 (its base is loaded.address)
+  std::uint8_t wordTableMove = 0;  // MOVE.W (d8,PC,Xn),Dn or An: 1 (its base is loaded.address)
 };
 
 // The facts of the instruction at `at` in `image`, which must start at an

@@ -11,11 +11,12 @@ namespace {
 constexpr int kLongRun = 64;
 
 // Where the run of instructions from `at` ends, past its last byte; 0 when
-// it breaks off first (a word that is no instruction, a zero word, a branch
-// out of the image).
+// it breaks off first (a word that is no instruction, zero padding, a
+// branch out of the image).
 std::uint64_t runEnd(std::span<const std::uint8_t> image, std::uint64_t at) {
   for (int n = 0; n < kLongRun; ++n) {
-    if (at + 2 > image.size() || word16(&image[at]) == 0) return 0;
+    // ORI.B #0,D0 (two zero words) is padding or data, never code.
+    if (at + 2 > image.size() || (at + 4 <= image.size() && long32(&image[at]) == 0)) return 0;
     const InstructionFacts f = instructionFacts(image, static_cast<std::uint32_t>(at));
     if (f.length == 0) return 0;
     if (f.destination.form == AddressForm::PcRelative &&

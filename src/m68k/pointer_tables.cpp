@@ -1,5 +1,8 @@
 #include "pointer_tables.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "image/big_endian.h"
 #include "vector_table.h"
 
@@ -7,8 +10,8 @@ namespace corvalis::m68k {
 
 namespace {
 
-// Two pointers make a table only when both lead to instructions; any three
-// that lead to plausible places do.
+// Two pointers make a table only when both lead to routines; any three that
+// lead to plausible places do.
 constexpr unsigned kShortRun = 2;
 constexpr unsigned kRun = 3;
 
@@ -19,7 +22,7 @@ class Runs {
 
   // The offset the long at `at` leads to, when it may be an entry: it lies
   // in data, and leads into the image past the vector table, to the start
-  // of an instruction where it leads into code, and to an even place or the
+  // of a routine where it leads into code, and to an even place or the
   // start of a string in data.
   bool entry(std::uint64_t at, std::uint32_t& target) const {
     if (at + 4 > image_.size()) return false;
@@ -28,8 +31,12 @@ class Runs {
     }
     const std::uint32_t value = long32(&image_[at]);
     target = value - base_;
-    if (value == 0 || target >= image_.size() || target < avoid_) return false;
-    if (map_.isCode(target)) return map_.isStart(target);
+    // A multiple of 64 KiB is far more often a number than a pointer, unless
+    // it is where the image starts.
+    if (((value & 0xFFFF) == 0 && target != 0) || target >= image_.size() || target < avoid_) {
+      return false;
+    }
+    if (map_.isCode(target)) return map_.isRoutine(target);
     // Data is aligned to words, except text: a string starts after the
     // previous one's zero byte.
     return target % 2 == 0 || (image_[target - 1] == 0 && image_[target] != 0);
@@ -44,10 +51,8 @@ class Runs {
 
 }  // namespace
 
-std::vector<std::uint32_t> findPointerTables(std::span<const std::uint8_t> image,
-                                             std::uint32_t base, CodeMap& map, bool mark) {
+void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, CodeMap& map) {
   const Runs runs(image, base, map);
-  std::vector<std::uint32_t> targets;
   std::vector<std::uint32_t> run;
   std::uint64_t at = 0;
   while (at + 4 <= image.size()) {
@@ -57,22 +62,32 @@ std::vector<std::uint32_t> findPointerTables(std::span<const std::uint8_t> image
     std::uint64_t end = at;
     while (runs.entry(end, target)) {
       run.push_back(target);
-      if (map.isStart(target)) ++toCode;
+      if (map.isRoutine(target)) ++toCode;
       end += 4;
     }
-    const bool table = run.size() >= kRun || (run.size() == kShortRun && toCode == kShortRun);
+    // One value repeated is a fill pattern or a number.
+    const bool varied = std::adjacent_find(run.begin(), run.end(), std::not_equal_to<>()) != run.end();
+    const bool table =
+        varied && (run.size() >= kRun || (run.size() == kShortRun && toCode == kShortRun));
     if (!table) {
       at += 2;
       continue;
     }
-    targets.insert(targets.end(), run.begin(), run.end());
-    if (mark) {
-      map.markTable(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end - 1));
-      for (std::uint64_t entry = at; entry < end; entry += 4) {
-        map.markLongEntry(static_cast<std::uint32_t>(entry));
-      }
+    map.markTable(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end - 1));
+    for (std::uint64_t entry = at; entry < end; entry += 4) {
+      map.markLongEntry(static_cast<std::uint32_t>(entry));
     }
     at = end;
+  }
+}
+
+std::vector<std::uint32_t> findDataPointers(std::span<const std::uint8_t> image,
+                                            std::uint32_t base, const CodeMap& map) {
+  std::vector<std::uint32_t> targets;
+  for (std::uint64_t at = 0; at + 4 <= image.size(); at += 2) {
+    if (map.isCode(at) || map.isCode(at + 2)) continue;
+    const std::uint32_t target = long32(&image[at]) - base;
+    if (target < image.size() && target % 2 == 0 && !map.isCode(target)) targets.push_back(target);
   }
   return targets;
 }

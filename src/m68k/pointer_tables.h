@@ -11,10 +11,14 @@
 
 namespace corvalis::m68k {
 
-// Finds the runs outside code and known tables. Returns the offsets their
-// entries lead to; with `mark`, also records each run as a table and each
-// entry as a long entry in `map`.
-std::vector<std::uint32_t> findPointerTables(std::span<const std::uint8_t> image,
-                                             std::uint32_t base, CodeMap& map, bool mark);
+// Finds the runs outside code and known tables, and records each as a table
+// and each of its entries as a long entry in `map`.
+void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, CodeMap& map);
+
+// The offsets that every long in data (outside code) leads to, where it
+// leads to an even offset in the image that is not known code: the places a
+// lone pointer to a routine may name.
+std::vector<std::uint32_t> findDataPointers(std::span<const std::uint8_t> image,
+                                            std::uint32_t base, const CodeMap& map);
 
 }  // namespace corvalis::m68k

@@ -17,6 +17,10 @@ constexpr std::array<std::string_view, 4> kWhereNames = {"code", "table", "data"
 
 constexpr int kBarMax = 1000;
 
+std::uint32_t signedWord(std::uint32_t word) {
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(word)));
+}
+
 bool pushesNumber(std::span<const std::uint8_t> image, std::uint32_t at) {
   const unsigned word = word16(&image[at]);
   return word == 0x4878 || (word & 0xF1FF) == 0x41F8;
@@ -59,9 +63,11 @@ RefWhere RefEvidence::whereOfLong(const Reference& ref, bool& sure) const {
     const m68k::InstructionFacts f = m68k::instructionFacts(image_, *start);
     for (const m68k::LongOperand& operand : f.longs) {
       if (operand.offset == 0 || *start + operand.offset != at) continue;
+      // A long operand is an address or a number, not a distance from itself.
+      if (ref.kind == RefKind::Disp32) return RefWhere::Inside;
       // An immediate long loaded into a data register or used in arithmetic
       // may be a plain number.
-      sure = ref.kind != RefKind::Disp32 && (!operand.immediate || f.immediateIsAddress);
+      sure = !operand.immediate || f.immediateIsAddress;
       return RefWhere::Code;
     }
     return RefWhere::Inside;
@@ -74,21 +80,25 @@ RefWhere RefEvidence::whereOfLong(const Reference& ref, bool& sure) const {
 }
 
 // disp16: in code only a (d16,PC) displacement or a branch's word
-// displacement counts from its own place.
+// displacement counts from its own place, and only towards where the
+// instruction leads (the search also reads a backward displacement as a long
+// way forward).
 RefWhere RefEvidence::whereOfWord(const Reference& ref, bool& sure) const {
   const std::uint32_t at = ref.at;
   if (map_.isCode(at)) {
     const auto start = map_.instructionAt(at);
-    if (!start) return RefWhere::Inside;
+    if (!start || at == *start) return RefWhere::Inside;
     const std::uint32_t offset = at - *start;
     const auto& info = m68k::opcodeInfo(static_cast<std::uint16_t>(word16(&image_[*start])));
     const bool pcDisplacement = info.pcExt != 0 && !info.pcIndexed && offset == info.pcExt;
     const bool branch = m68k::instructionFacts(image_, *start).branchDisplacement == offset;
-    if (offset == 0 || !(pcDisplacement || branch)) return RefWhere::Inside;
+    if (!(pcDisplacement || branch) || ref.target != at + signedWord(word16(&image_[at]))) {
+      return RefWhere::Inside;
+    }
     sure = true;
     return RefWhere::Code;
   }
-  if (map_.isWordTableBase(at)) {
+  if (map_.isWordTableBase(at) && ref.target == at + signedWord(word16(&image_[at]))) {
     sure = true;
     return RefWhere::Table;
   }
