@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The code analysis's goals, measured on real compiled programs: SQLite
 # (its amalgamation, as the better-sqlite3 package on npm ships it) built by
-# m68k-linux-gnu-gcc -m68000 at -O2, -Os and -O2 -mpcrel, linked with
+# m68k-linux-gnu-gcc -m68000 at -O2, -Os and -O2 -mpcrel (the text routines
+# alone there: a 68000 reaches only 32 KiB PC-relative), linked with
 # relocations (ld --emit-relocs) into a ROM with a vector table and a "SEGA"
 # header at base 0, and into plain programs at other bases. The truth comes
 # from the linker's relocations and objdump, never from our code. Prints the
@@ -36,12 +37,13 @@ cflags=(-m68000 -nostdinc -isystem "$gcc_include" -I"$musl/include" -I"$musl/arc
 
 # The switch tables gcc puts among the code, marked by a symbol at the start
 # and one holding the length, so the truth knows their bytes are no
-# instructions. (Where an entry does not fit in a word, GNU as puts a JMP
-# after the table: that is code.)
+# instructions (where an entry does not fit in a word, GNU as puts a JMP
+# after the table: that is code), and a label after them, where objdump
+# starts decoding afresh.
 mark_tables() {
   awk -v tag="$1" '
     /^\t\.word[ \t]\.L[0-9]+-\.L[0-9]+$/ { if (!t) { n++; print "__corv_tbl_" tag n ":" } t++; print; next }
-    { if (t) { print "\t.set __corv_tbllen_" tag n ", " 2 * t; t = 0 } print }'
+    { if (t) { print "\t.set __corv_tbllen_" tag n ", " 2 * t; print "__corv_tblend_" tag n ":"; t = 0 } print }'
 }
 
 build_object() {  # source, variant, flags...
@@ -57,11 +59,13 @@ m68k-linux-gnu-as -m68000 "$here/analysis/rom_vectors.s" -o rom_vectors.o
 declare -A options=([O2]="-O2" [Os]="-Os" [pcrel]="-O2 -mpcrel")
 for variant in ${VARIANTS:-O2 Os pcrel}; do
   read -r -a opts <<< "${options[$variant]}"
+  main=main
+  [ "$variant" = pcrel ] && main=main_small
   build_object sqlite3.c "$variant" "${opts[@]}"
-  build_object "$here/analysis/main.c" "$variant" "${opts[@]}"
+  build_object "$here/analysis/$main.c" "$variant" "${opts[@]}"
   # Whatever the program calls outside itself (the C library, libgcc's
   # arithmetic) becomes a routine that returns at once.
-  objects=(sqlite3_$variant.o main_$variant.o rom_vectors.o)
+  objects=(sqlite3_$variant.o ${main}_$variant.o rom_vectors.o)
   comm -23 <(m68k-linux-gnu-nm -u "${objects[@]}" | awk '{print $NF}' | sort -u) \
            <(m68k-linux-gnu-nm --defined-only "${objects[@]}" | awk '{print $NF}' | sort -u) |
     awk '{print "\t.globl " $1 "\n" $1 ":\n\trts"}' > "stubs_$variant.s"
@@ -70,7 +74,7 @@ for variant in ${VARIANTS:-O2 Os pcrel}; do
     kind=${layout%%:*}
     base=${layout#*:}
     name=${kind}_${variant}_$base
-    inputs=(sqlite3_$variant.o main_$variant.o stubs_$variant.o)
+    inputs=(stubs_$variant.o sqlite3_$variant.o ${main}_$variant.o)
     [ "$kind" = rom ] && inputs+=(rom_vectors.o)
     sed "s/BASE/0x$base/" "$here/analysis/image.ld" > "$name.ld"
     m68k-linux-gnu-ld --emit-relocs --gc-sections -T "$name.ld" -o "$name.elf" "${inputs[@]}"

@@ -17,6 +17,10 @@ constexpr int kPlausibleInstructions = 256;
 // may leave anything in them.
 constexpr std::uint8_t kScratchRegisters = 0x03;
 
+// More cases than this, and the comparison before a switch bounds something
+// else.
+constexpr std::uint32_t kMostCases = 0x1000;
+
 std::uint32_t signedWord(std::uint32_t word) {
   return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(word)));
 }
@@ -81,9 +85,30 @@ void Descent::noteNamedOffsets(std::uint32_t at, const InstructionFacts& f) {
   }
 }
 
+namespace {
+
+// A switch compares its index with its last case (CMPI or CMP # to a data
+// register) a few instructions before it jumps.
+constexpr int kCompareReach = 6;
+
+std::optional<std::uint32_t> comparedBound(std::span<const std::uint8_t> image, std::uint32_t at) {
+  const unsigned word = word16(&image[at]);
+  const bool compareImmediate = (word & 0xFF38) == 0x0C00 && (word & 0xC0) != 0xC0;
+  const bool compareWithImmediate =
+      (word & 0xF1FF) == 0xB03C || (word & 0xF1FF) == 0xB07C || (word & 0xF1FF) == 0xB0BC;
+  if (!compareImmediate && !compareWithImmediate) return std::nullopt;
+  const unsigned size = compareImmediate ? (word >> 6) & 3 : ((word >> 6) & 3);
+  if (size == 2) return long32(&image[at + 2]);
+  return word16(&image[at + 2]) & (size == 0 ? 0xFFu : 0xFFFFu);
+}
+
+}  // namespace
+
 void Descent::trace(std::uint32_t at) {
   Registers regs;
   std::optional<std::uint32_t> offsetTable;  // set by MOVE.W (d8,PC,Xn),Dn just before
+  std::optional<std::uint32_t> bound;        // the last case, by the last comparison
+  int sinceCompare = 0;
   for (;;) {
     if (!inImage(at) || at % 2 != 0 || map_.isCode(at)) return;
     if (isPadding(at)) return;
@@ -111,7 +136,8 @@ void Descent::trace(std::uint32_t at) {
         break;
       case Flow::Jump:
         if (f.destination.form == AddressForm::PcIndexed) {
-          switchTable(f.destination.address, offsetTable);
+          switchTable(f.destination.address, offsetTable,
+                      sinceCompare <= kCompareReach ? bound : std::nullopt);
         } else {
           // JMP is a tail call as often as not; BRA stays inside the routine.
           followDestination(f.destination, regs, word16(&image_[at]) >> 12 != 0x6);
@@ -121,6 +147,11 @@ void Descent::trace(std::uint32_t at) {
         return;
     }
     offsetTable = offsetTableRead(at, f, regs);
+    ++sinceCompare;
+    if (const auto compared = comparedBound(image_, at)) {
+      bound = compared;
+      sinceCompare = 0;
+    }
     at += f.length;
   }
 }
@@ -140,7 +171,8 @@ std::optional<std::uint32_t> Descent::offsetTableRead(std::uint32_t at, const In
 // JMP (d8,PC,Xn): either after MOVE.W (d8,PC,Xn),Dn, which read an entry of
 // a table of word offsets counted from the jump's base, or straight into a
 // row of BRA instructions.
-void Descent::switchTable(std::uint32_t jumpBase, std::optional<std::uint32_t> offsets) {
+void Descent::switchTable(std::uint32_t jumpBase, std::optional<std::uint32_t> offsets,
+                          std::optional<std::uint32_t> lastCase) {
   if (!offsets) {
     unsigned stride = 0;
     for (std::uint64_t at = jumpBase; at + 2 <= image_.size() && !map_.isCode(at); at += stride) {
@@ -153,7 +185,10 @@ void Descent::switchTable(std::uint32_t jumpBase, std::optional<std::uint32_t> o
     return;
   }
   const std::uint32_t first = *offsets;
-  std::uint64_t end = image_.size();  // the table stops before the first case that follows it
+  // The table stops before the first case that follows it, and after the
+  // last case the switch compared with.
+  std::uint64_t end = image_.size();
+  if (lastCase && *lastCase < kMostCases) end = std::min<std::uint64_t>(end, first + 2 * (*lastCase + 1ull));
   std::uint64_t at = first;
   std::vector<std::uint32_t> cases;
   while (at + 2 <= end && !map_.isCode(at)) {
@@ -176,7 +211,9 @@ bool Descent::plausibleStart(std::uint32_t offset) const {
   for (int n = 0; n < kPlausibleInstructions; ++n) {
     if (!inImage(at)) return false;
     if (map_.isStart(at)) return true;
-    if (map_.isCode(at) || map_.isTable(at) || isPadding(at)) return false;
+    // ORI.B #n,D0 starts every long below 64 KiB, so pointer tables at
+    // base 0 would look like code; real code seldom has it.
+    if (map_.isCode(at) || map_.isTable(at) || word16(&image_[at]) == 0) return false;
     const InstructionFacts f = instructionFacts(image_, static_cast<std::uint32_t>(at));
     if (f.length == 0) return false;
     for (unsigned k = 2; k < f.length; k += 2) {

@@ -49,7 +49,8 @@ class Descent {
   void noteNamedOffsets(std::uint32_t at, const InstructionFacts& f);
   std::optional<std::uint32_t> offsetTableRead(std::uint32_t at, const InstructionFacts& f,
                                                const Registers& regs) const;
-  void switchTable(std::uint32_t jumpBase, std::optional<std::uint32_t> offsets);
+  void switchTable(std::uint32_t jumpBase, std::optional<std::uint32_t> offsets,
+                   std::optional<std::uint32_t> lastCase);
   bool inImage(std::uint64_t offset) const { return offset < image_.size(); }
   bool isPadding(std::uint64_t at) const;
 
