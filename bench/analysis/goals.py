@@ -188,7 +188,8 @@ def evaluate(find, work, name):
     truth_table = set()
     for start, end in prog.tables:
         value = int.from_bytes(data[start:start + 2], "big", signed=True)
-        truth_table.add((start, "disp16", start + value))
+        if value >= 0:  # disp16 reads forward only
+            truth_table.add((start, "disp16", start + value))
     truth = truth_code | truth_data | truth_table
     code_listed = {r for r, (w, _) in ours.items() if w == "code"}
     aside = {r for r in code_listed if (r[0], r[1]) in prog.aside and r not in truth}

@@ -39,6 +39,17 @@ std::vector<std::uint32_t> seed(std::span<const std::uint8_t> image, const Analy
   return vectors;
 }
 
+// One bit per word: the places already tried as routine starts.
+class TriedOffsets {
+ public:
+  explicit TriedOffsets(std::uint64_t size) : bits_((size / 2 + 64) / 64, 0) {}
+  bool test(std::uint32_t offset) const { return ((bits_[offset / 128] >> (offset / 2 % 64)) & 1) != 0; }
+  void set(std::uint32_t offset) { bits_[offset / 128] |= std::uint64_t{1} << (offset / 2 % 64); }
+
+ private:
+  std::vector<std::uint64_t> bits_;
+};
+
 }  // namespace
 
 CodeMap analyseCode(std::span<const std::uint8_t> image, const AnalysisOptions& options) {
@@ -51,6 +62,7 @@ CodeMap analyseCode(std::span<const std::uint8_t> image, const AnalysisOptions& 
     markPointerTables(image, options.base, map);
     return map;
   }
+  TriedOffsets tried(image.size());
   for (;;) {
     const std::vector<std::uint32_t> named = descent.takeNamedOffsets();
     for (const std::uint32_t offset : named) {
@@ -63,7 +75,10 @@ CodeMap analyseCode(std::span<const std::uint8_t> image, const AnalysisOptions& 
     sortUnique(candidates);
     bool grown = false;
     for (const std::uint32_t offset : candidates) {
-      if (map.isCode(offset) || !descent.plausibleStart(offset)) continue;
+      // A place found implausible stays so: each is tried once.
+      if (offset >= image.size() || map.isCode(offset) || tried.test(offset)) continue;
+      tried.set(offset);
+      if (!descent.plausibleStart(offset)) continue;
       descent.follow(offset);
       descent.run();
       grown = true;

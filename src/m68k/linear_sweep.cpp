@@ -1,47 +1,78 @@
 #include "linear_sweep.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "image/big_endian.h"
 #include "instruction_facts.h"
+#include "opcodes.h"
 
 namespace corvalis::m68k {
 
 namespace {
 
-// A run this long without an end is taken as code all the same.
-constexpr int kLongRun = 64;
+// A run must end in a return or a jump within this many instructions.
+constexpr unsigned kLongestRun = 64;
+constexpr std::uint8_t kNoEnd = 0xFF;
 
-// Where the run of instructions from `at` ends, past its last byte; 0 when
-// it breaks off first (a word that is no instruction, zero padding, a
-// branch out of the image).
-std::uint64_t runEnd(std::span<const std::uint8_t> image, std::uint64_t at) {
-  for (int n = 0; n < kLongRun; ++n) {
-    // ORI.B #0,D0 (two zero words) is padding or data, never code.
-    if (at + 2 > image.size() || (at + 4 <= image.size() && long32(&image[at]) == 0)) return 0;
+// Instructions from `at` up to and including the return or jump that ends
+// the run, given the same for every later offset; kNoEnd when the run
+// breaks off first (a word that is no instruction, zero padding, a branch out
+// of the image) or goes on too long.
+std::uint8_t stepsToEnd(std::span<const std::uint8_t> image, std::uint64_t at,
+                        const std::vector<std::uint8_t>& steps, const std::uint8_t* lengths) {
+  // ORI.B #0,D0 (two zero words) is padding or data, never code.
+  if (at + 4 <= image.size() && long32(&image[at]) == 0) return kNoEnd;
+  const unsigned word = word16(&image[at]);
+  const unsigned length = lengths[word];
+  if (length == 0 || at + length > image.size()) return kNoEnd;
+  // Only branches, jumps and returns need more than the length.
+  const bool flow = (word >> 12) == 0x6 || (word & 0xF0F8) == 0x50C8 || (word & 0xFF80) == 0x4E80 ||
+                    word == 0x4E75 || word == 0x4E73 || word == 0x4E77 || word == 0x4AFC;
+  if (flow) {
     const InstructionFacts f = instructionFacts(image, static_cast<std::uint32_t>(at));
-    if (f.length == 0) return 0;
     if (f.destination.form == AddressForm::PcRelative &&
         (f.destination.address >= image.size() || f.destination.address % 2 != 0)) {
-      return 0;
+      return kNoEnd;
     }
-    at += f.length;
-    if (f.flow == Flow::Jump || f.flow == Flow::Stop) return at;
+    if (f.flow == Flow::Jump || f.flow == Flow::Stop) return 1;
   }
-  return at;
+  const std::uint64_t next = at + length;
+  if (next + 2 > image.size()) return kNoEnd;
+  const std::uint8_t after = steps[next / 2];
+  return after >= kLongestRun ? kNoEnd : static_cast<std::uint8_t>(after + 1);
+}
+
+// Every first word's length in 64 KiB, which stays in cache through a pass
+// over random words.
+const std::uint8_t* lengthTable() {
+  static const std::vector<std::uint8_t> table = [] {
+    std::vector<std::uint8_t> t(0x10000);
+    for (unsigned w = 0; w < 0x10000; ++w) t[w] = opcodeInfo(static_cast<std::uint16_t>(w)).length;
+    return t;
+  }();
+  return table.data();
 }
 
 }  // namespace
 
 void sweepLinearly(std::span<const std::uint8_t> image, CodeMap& map) {
+  if (image.size() < 2) return;
+  // Each offset's run depends only on later offsets': one pass from the end.
+  const std::uint8_t* lengths = lengthTable();
+  std::vector<std::uint8_t> steps(image.size() / 2, kNoEnd);
+  for (std::uint64_t word = steps.size(); word-- > 0;) {
+    steps[word] = stepsToEnd(image, word * 2, steps, lengths);
+  }
   std::uint64_t at = 0;
   while (at + 2 <= image.size()) {
-    const std::uint64_t end = runEnd(image, at);
-    if (end == 0) {
+    if (steps[at / 2] == kNoEnd) {
       at += 2;
       continue;
     }
-    while (at < end) {
+    for (unsigned n = steps[at / 2]; n > 0; --n) {
       const auto offset = static_cast<std::uint32_t>(at);
-      const unsigned length = instructionFacts(image, offset).length;
+      const unsigned length = lengths[word16(&image[offset])];
       map.markInstruction(offset, length);
       at += length;
     }

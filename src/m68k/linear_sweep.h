@@ -1,8 +1,9 @@
 #pragma once
 
 // The fallback when nothing says where code starts: decode from the first
-// byte on, keep every run of instructions that ends in a return or a jump,
-// and step over a word wherever a run breaks off.
+// byte on, keep every run of instructions that ends in a return or a jump
+// within 64 instructions, and step over a word wherever a run breaks off.
+// One pass from the end finds every offset's run, so the cost is linear.
 
 #include <cstdint>
 #include <span>

@@ -26,15 +26,15 @@ class Runs {
   // start of a string in data.
   bool entry(std::uint64_t at, std::uint32_t& target) const {
     if (at + 4 > image_.size()) return false;
-    for (const std::uint64_t word : {at, at + 2}) {
-      if (map_.isCode(word) || map_.isTable(word)) return false;
-    }
     const std::uint32_t value = long32(&image_[at]);
     target = value - base_;
     // A multiple of 64 KiB is far more often a number than a pointer, unless
     // it is where the image starts.
     if (((value & 0xFFFF) == 0 && target != 0) || target >= image_.size() || target < avoid_) {
       return false;
+    }
+    for (const std::uint64_t word : {at, at + 2}) {
+      if (map_.isCode(word) || map_.isTable(word)) return false;
     }
     if (map_.isCode(target)) return map_.isRoutine(target);
     // Data is aligned to words, except text: a string starts after the
