@@ -17,13 +17,14 @@ constexpr std::uint8_t kNoEnd = 0xFF;
 
 // Instructions from `at` up to and including the return or jump that ends
 // the run, given the same for every later offset; kNoEnd when the run
-// breaks off first (a word that is no instruction, zero padding, a branch out
+// breaks off first (a word that is no instruction, a zero word, a branch out
 // of the image) or goes on too long.
 std::uint8_t stepsToEnd(std::span<const std::uint8_t> image, std::uint64_t at,
                         const std::vector<std::uint8_t>& steps, const std::uint8_t* lengths) {
-  // ORI.B #0,D0 (two zero words) is padding or data, never code.
-  if (at + 4 <= image.size() && long32(&image[at]) == 0) return kNoEnd;
+  // ORI.B #n,D0 starts every small long and all zero padding; code
+  // without an entry point is believed only without it.
   const unsigned word = word16(&image[at]);
+  if (word == 0) return kNoEnd;
   const unsigned length = lengths[word];
   if (length == 0 || at + length > image.size()) return kNoEnd;
   // Only branches, jumps and returns need more than the length.
