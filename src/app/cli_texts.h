@@ -66,7 +66,8 @@ inline constexpr std::string_view kMapFormatHelp = "text or jsonl";
 inline constexpr std::string_view kMapBaseHelp =
     "68000 address of the file's first byte, hexadecimal (-1C: 2^32 - 1C)";
 inline constexpr std::string_view kBadBase =
-    "Неверная база «{}»: нужно одно шестнадцатеричное число не больше FFFFFFFF, можно со знаком минус";
+    "Неверная база «{}»: нужно одно шестнадцатеричное число не больше FFFFFFFF, можно со знаком "
+    "минус";
 inline constexpr std::string_view kUnknownMapFormat = "Неверный формат «{}»: допустимы text, jsonl";
 inline constexpr std::string_view kMapNotPrinted = "Не удалось вывести карту";
 inline constexpr std::string_view kCannotReadEntries =

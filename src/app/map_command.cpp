@@ -47,8 +47,8 @@ int run(const Arguments& args) {
     auto analysed = codeMapFor(image.bytes(), std::get<std::uint32_t>(base), args.analysis);
     if (const auto* error = std::get_if<std::string>(&analysed)) return refuse(*error);
     const auto& map = std::get<m68k::CodeMap>(analysed);
-    const std::string out = formatRegions(
-        map.regions(), args.format == "text" ? MapFormat::Text : MapFormat::Jsonl);
+    const std::string out =
+        formatRegions(map.regions(), args.format == "text" ? MapFormat::Text : MapFormat::Jsonl);
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
       return refuse(cli_texts::kMapNotPrinted);
     }

@@ -174,11 +174,11 @@ int run(const Arguments& args) {
       piece.clear();
     };
     constexpr std::size_t kPiece = std::size_t{1} << 18;
-    const std::uint64_t found =
-        runJudgedReferenceSearch(image.bytes(), query, evidence, filter, ops, [&](const Reference& ref) {
-          appendReference(piece, ref, *format);
-          if (piece.size() >= kPiece) flush();
-        });
+    const std::uint64_t found = runJudgedReferenceSearch(image.bytes(), query, evidence, filter,
+                                                         ops, [&](const Reference& ref) {
+                                                           appendReference(piece, ref, *format);
+                                                           if (piece.size() >= kPiece) flush();
+                                                         });
     flush();
     if (failed || std::fflush(stdout) != 0) {
       ops.printLine(cli_texts::kReferencesNotPrinted);

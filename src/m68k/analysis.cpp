@@ -43,7 +43,9 @@ std::vector<std::uint32_t> seed(std::span<const std::uint8_t> image, const Analy
 class TriedOffsets {
  public:
   explicit TriedOffsets(std::uint64_t size) : bits_((size / 2 + 64) / 64, 0) {}
-  bool test(std::uint32_t offset) const { return ((bits_[offset / 128] >> (offset / 2 % 64)) & 1) != 0; }
+  bool test(std::uint32_t offset) const {
+    return ((bits_[offset / 128] >> (offset / 2 % 64)) & 1) != 0;
+  }
   void set(std::uint32_t offset) { bits_[offset / 128] |= std::uint64_t{1} << (offset / 2 % 64); }
 
  private:
@@ -90,11 +92,13 @@ CodeMap analyseCode(std::span<const std::uint8_t> image, const AnalysisOptions& 
   return map;
 }
 
-CodeMap codeMapFromRegions(std::span<const std::uint8_t> image, const std::vector<Region>& regions) {
+CodeMap codeMapFromRegions(std::span<const std::uint8_t> image,
+                           const std::vector<Region>& regions) {
   CodeMap map(image.size());
   for (const Region& region : regions) {
     if (region.start >= image.size()) continue;
-    const auto end = static_cast<std::uint32_t>(std::min<std::uint64_t>(region.end, image.size() - 1));
+    const auto end =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(region.end, image.size() - 1));
     if (region.kind == RegionKind::Table) {
       map.markTable(region.start, end);
       for (std::uint64_t at = (region.start + 1u) & ~1u; at + 3 <= end; at += 4) {

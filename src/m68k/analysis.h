@@ -16,8 +16,8 @@
 namespace corvalis::m68k {
 
 struct AnalysisOptions {
-  std::uint32_t base = 0;               // the 68000 address of offset 0
-  std::vector<std::uint32_t> entries;   // 68000 addresses where code starts
+  std::uint32_t base = 0;              // the 68000 address of offset 0
+  std::vector<std::uint32_t> entries;  // 68000 addresses where code starts
 };
 
 CodeMap analyseCode(std::span<const std::uint8_t> image, const AnalysisOptions& options);

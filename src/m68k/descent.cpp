@@ -188,7 +188,8 @@ void Descent::switchTable(std::uint32_t jumpBase, std::optional<std::uint32_t> o
   // The table stops before the first case that follows it, and after the
   // last case the switch compared with.
   std::uint64_t end = image_.size();
-  if (lastCase && *lastCase < kMostCases) end = std::min<std::uint64_t>(end, first + 2 * (*lastCase + 1ull));
+  if (lastCase && *lastCase < kMostCases)
+    end = std::min<std::uint64_t>(end, first + 2 * (*lastCase + 1ull));
   std::uint64_t at = first;
   std::vector<std::uint32_t> cases;
   while (at + 2 <= end && !map_.isCode(at)) {

@@ -149,9 +149,11 @@ std::uint8_t writtenRegisters(const Reader& r) {
       if (((w >> 6) & 7) == 3 || ((w >> 6) & 7) == 4) regs |= bit(upper);
       break;
     case 0x4:
-      if ((w & 0xF1C0) == 0x41C0) regs |= bit(upper);                        // LEA
-      if ((w & 0xFFF0) == 0x4E50 || (w & 0xFFF8) == 0x4E68) regs |= bit(r.reg());  // LINK, UNLK, MOVE USP
-      if ((w & 0xFF80) == 0x4C80) regs |= static_cast<std::uint8_t>(r.ext(2) >> 8);  // MOVEM to registers
+      if ((w & 0xF1C0) == 0x41C0) regs |= bit(upper);  // LEA
+      if ((w & 0xFFF0) == 0x4E50 || (w & 0xFFF8) == 0x4E68)
+        regs |= bit(r.reg());  // LINK, UNLK, MOVE USP
+      if ((w & 0xFF80) == 0x4C80)
+        regs |= static_cast<std::uint8_t>(r.ext(2) >> 8);  // MOVEM to registers
       break;
     case 0x5:
       if (r.mode() == 1 && ((w >> 6) & 3) != 3) regs |= bit(r.reg());  // ADDQ, SUBQ to An

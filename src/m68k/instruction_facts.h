@@ -12,20 +12,20 @@ namespace corvalis::m68k {
 
 // Where control goes after an instruction.
 enum class Flow : std::uint8_t {
-  Next,          // the following instruction only
-  Branch,        // Bcc or DBcc: the target, or the following instruction
-  Call,          // BSR or JSR: the target, then the following instruction
-  Jump,          // BRA or JMP: the target only
-  Stop,          // RTS, RTE, RTR, ILLEGAL: nowhere the analysis can follow
+  Next,    // the following instruction only
+  Branch,  // Bcc or DBcc: the target, or the following instruction
+  Call,    // BSR or JSR: the target, then the following instruction
+  Jump,    // BRA or JMP: the target only
+  Stop,    // RTS, RTE, RTR, ILLEGAL: nowhere the analysis can follow
 };
 
 // How a constant address is named by an operand.
 enum class AddressForm : std::uint8_t {
   None,
-  Absolute,        // (xxx).W or (xxx).L
-  PcRelative,      // (d16,PC), or a branch displacement
-  PcIndexed,       // (d8,PC,Xn): a base, plus an index unknown here
-  AddressRegister, // (An): whatever An holds
+  Absolute,         // (xxx).W or (xxx).L
+  PcRelative,       // (d16,PC), or a branch displacement
+  PcIndexed,        // (d8,PC,Xn): a base, plus an index unknown here
+  AddressRegister,  // (An): whatever An holds
 };
 
 struct Destination {
@@ -43,12 +43,12 @@ struct LongOperand {
 struct InstructionFacts {
   std::uint8_t length = 0;  // 0: no whole 68000 instruction here
   Flow flow = Flow::Next;
-  Destination destination;    // of a branch, call or jump
-  Destination loaded;         // LEA, PEA, MOVEA.L #: the address an instruction computes
-  std::uint8_t loadedReg = 8; // the address register LEA or MOVEA.L # loads; 8: none
+  Destination destination;       // of a branch, call or jump
+  Destination loaded;            // LEA, PEA, MOVEA.L #: the address an instruction computes
+  std::uint8_t loadedReg = 8;    // the address register LEA or MOVEA.L # loads; 8: none
   std::uint8_t writtenRegs = 0;  // address registers it may change otherwise (bit n: An)
   std::array<LongOperand, 2> longs{};
-  bool immediateIsAddress = false;  // MOVEA.L #: its immediate long is an address
+  bool immediateIsAddress = false;      // MOVEA.L #: its immediate long is an address
   std::uint8_t branchDisplacement = 0;  // offset of a Bcc/BSR/BRA/DBcc displacement word; 0: none
   std::uint8_t wordTableMove = 0;  // MOVE.W (d8,PC,Xn),Dn or An: 1 (its base is loaded.address)
 };

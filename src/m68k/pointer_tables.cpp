@@ -66,7 +66,8 @@ void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, 
       end += 4;
     }
     // One value repeated is a fill pattern or a number.
-    const bool varied = std::adjacent_find(run.begin(), run.end(), std::not_equal_to<>()) != run.end();
+    const bool varied =
+        std::adjacent_find(run.begin(), run.end(), std::not_equal_to<>()) != run.end();
     const bool table =
         varied && (run.size() >= kRun || (run.size() == kShortRun && toCode == kShortRun));
     if (!table) {
@@ -81,8 +82,8 @@ void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, 
   }
 }
 
-std::vector<std::uint32_t> findDataPointers(std::span<const std::uint8_t> image,
-                                            std::uint32_t base, const CodeMap& map) {
+std::vector<std::uint32_t> findDataPointers(std::span<const std::uint8_t> image, std::uint32_t base,
+                                            const CodeMap& map) {
   std::vector<std::uint32_t> targets;
   for (std::uint64_t at = 0; at + 4 <= image.size(); at += 2) {
     if (map.isCode(at) || map.isCode(at + 2)) continue;

@@ -18,7 +18,7 @@ void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, 
 // The offsets that every long in data (outside code) leads to, where it
 // leads to an even offset in the image that is not known code: the places a
 // lone pointer to a routine may name.
-std::vector<std::uint32_t> findDataPointers(std::span<const std::uint8_t> image,
-                                            std::uint32_t base, const CodeMap& map);
+std::vector<std::uint32_t> findDataPointers(std::span<const std::uint8_t> image, std::uint32_t base,
+                                            const CodeMap& map);
 
 }  // namespace corvalis::m68k

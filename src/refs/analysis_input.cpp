@@ -32,7 +32,8 @@ std::variant<std::uint32_t, std::string> readAddress(std::string_view text) {
     digits.remove_prefix(1);
   }
   std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
   if (digits.empty() || end != digits.data() + digits.size() ||
       (error != std::errc() && error != std::errc::result_out_of_range)) {
     return "Неверный адрес точки входа " + quoted(trimmed(text)) +

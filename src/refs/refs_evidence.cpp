@@ -134,9 +134,9 @@ void RefEvidence::judge(Reference& ref) const {
   ref.sure = sure && map_.sure;
 }
 
-std::uint64_t runJudgedReferenceSearch(std::span<const std::uint8_t> image,
-                                       const RefsQuery& query, const RefEvidence& evidence,
-                                       const RefFilter& filter, WindowOps& ops,
+std::uint64_t runJudgedReferenceSearch(std::span<const std::uint8_t> image, const RefsQuery& query,
+                                       const RefEvidence& evidence, const RefFilter& filter,
+                                       WindowOps& ops,
                                        const std::function<void(const Reference&)>& sink) {
   ops.setProgressMax(kBarMax);
   ops.setProgressPosition(0);

@@ -51,9 +51,9 @@ class RefEvidence {
 
 // runReferenceSearch with every reference judged, passing on only those the
 // filter keeps; the count message counts those.
-std::uint64_t runJudgedReferenceSearch(std::span<const std::uint8_t> image,
-                                       const RefsQuery& query, const RefEvidence& evidence,
-                                       const RefFilter& filter, WindowOps& ops,
+std::uint64_t runJudgedReferenceSearch(std::span<const std::uint8_t> image, const RefsQuery& query,
+                                       const RefEvidence& evidence, const RefFilter& filter,
+                                       WindowOps& ops,
                                        const std::function<void(const Reference&)>& sink);
 
 }  // namespace corvalis

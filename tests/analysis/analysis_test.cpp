@@ -18,8 +18,8 @@
 
 namespace {
 
-using corvalis::RefKind;
 using corvalis::Reference;
+using corvalis::RefKind;
 using corvalis::RefWhere;
 using corvalis::m68k::CodeMap;
 
@@ -41,7 +41,8 @@ std::map<std::string, std::uint32_t> readSymbols(const std::string& name) {
   std::string address;
   std::string type;
   std::string symbol;
-  while (in >> address >> type >> symbol) out[symbol] = static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
+  while (in >> address >> type >> symbol)
+    out[symbol] = static_cast<std::uint32_t>(std::stoul(address, nullptr, 16));
   return out;
 }
 
@@ -116,15 +117,15 @@ TEST_F(Layout, JudgesEachReferenceByWhereItStands) {
     bool sure;
   };
   const std::vector<Case> cases = {
-      {"code_reset", 2, RefKind::Abs32, RefWhere::Code, true},       // lea abs.l
-      {"at_immediate", 0, RefKind::Abs32, RefWhere::Code, false},    // move.l #: maybe a number
-      {"at_movea", 0, RefKind::Abs32, RefWhere::Code, true},         // movea.l #: an address
+      {"code_reset", 2, RefKind::Abs32, RefWhere::Code, true},     // lea abs.l
+      {"at_immediate", 0, RefKind::Abs32, RefWhere::Code, false},  // move.l #: maybe a number
+      {"at_movea", 0, RefKind::Abs32, RefWhere::Code, true},       // movea.l #: an address
       {"at_absolute_long", 0, RefKind::Abs32, RefWhere::Code, true},
-      {"code_lea_mid", 0, RefKind::Pc, RefWhere::Code, false},       // into an instruction
+      {"code_lea_mid", 0, RefKind::Pc, RefWhere::Code, false},  // into an instruction
       {"code_lea_string", 0, RefKind::Pc, RefWhere::Code, true},
       {"at_pc_displacement", 0, RefKind::Disp16, RefWhere::Code, true},
       {"at_branch_displacement", 0, RefKind::Disp16, RefWhere::Code, true},
-      {"at_chance", 0, RefKind::Abs32, RefWhere::Inside, false},     // 0000 | 0240
+      {"at_chance", 0, RefKind::Abs32, RefWhere::Inside, false},  // 0000 | 0240
       {"at_immediate_word", 0, RefKind::Disp16, RefWhere::Inside, false},
       {"code_switch_jump", 0, RefKind::Pc, RefWhere::Code, true},
       {"table_offsets", 0, RefKind::Disp16, RefWhere::Table, true},  // counts from itself
@@ -132,7 +133,7 @@ TEST_F(Layout, JudgesEachReferenceByWhereItStands) {
       {"code_bra1", 0, RefKind::Branch, RefWhere::Code, true},
       {"table_pointers", 0, RefKind::Abs32, RefWhere::Table, true},
       {"table_pointers", 8, RefKind::Abs32, RefWhere::Table, true},
-      {"data_lone", 0, RefKind::Abs32, RefWhere::Data, false},       // alone, and into code
+      {"data_lone", 0, RefKind::Abs32, RefWhere::Data, false},             // alone, and into code
       {"code_reset", -0x100u + 4, RefKind::Abs32, RefWhere::Table, true},  // the reset vector
   };
   for (const Case& c : cases) {
@@ -180,7 +181,8 @@ TEST_P(Program, PlacesEveryRelocatedReference) {
   constexpr std::uint32_t kBase = 0x10000;
   corvalis::m68k::AnalysisOptions options;
   options.base = kBase;
-  for (const char* function : {"_start", "pick", "apply"}) options.entries.push_back(symbols.at(function));
+  for (const char* function : {"_start", "pick", "apply"})
+    options.entries.push_back(symbols.at(function));
   const CodeMap map = corvalis::m68k::analyseCode(image, options);
   const auto refs = judgedReferences(image, kBase, map);
 

@@ -55,13 +55,14 @@ TEST_F(AnalysisCommand, EntriesMakeCodeSureAndTheOptionsChooseByIt) {
             "00000008  abs32   data     00000020  00 00 00 20\n");
   EXPECT_EQ(text.err, summary + "4 ссылки на 1 адрес\n");
 
-  const auto data = run({"refs", image_, "20", "--entry", "0", "--where", "data,inside",
-                         "--format", "csv"});
+  const auto data =
+      run({"refs", image_, "20", "--entry", "0", "--where", "data,inside", "--format", "csv"});
   EXPECT_EQ(data.out, "at,kind,target,bytes,insn,where,sure\n8,abs32,32,00000020,,data,false\n");
   EXPECT_EQ(data.err, summary + "1 ссылка на 1 адрес\n");
 
-  const auto sure = run({"refs", image_, "20", "--entries", write("entries.txt", "# main\n\n0 start\n"),
-                         "--sure", "--kinds", "pc,abs32", "--format", "jsonl"});
+  const auto sure =
+      run({"refs", image_, "20", "--entries", write("entries.txt", "# main\n\n0 start\n"), "--sure",
+           "--kinds", "pc,abs32", "--format", "jsonl"});
   EXPECT_EQ(sure.out,
             "{\"at\":0,\"kind\":\"pc\",\"target\":32,\"bytes\":\"41FA001E\",\"insn\":\"lea.l "
             "$20(pc), a0\",\"where\":\"code\",\"sure\":true}\n");
@@ -86,10 +87,12 @@ TEST_F(AnalysisCommand, MapListsRegionsAndAnEditedMapWins) {
 
   // The user says 8-B is a table: its pointer becomes a sure table entry.
   const std::string edited = jsonl.out + "{\"start\":8,\"end\":11,\"kind\":\"table\"}\n";
-  const std::string fixed = "{\"start\":0,\"end\":5,\"kind\":\"code\"}\n"
-                            "{\"start\":8,\"end\":11,\"kind\":\"table\"}\n"
-                            "{\"start\":32,\"end\":33,\"kind\":\"code\"}\n";
-  const auto mapped = run({"refs", image_, "20", "--map", write("rom.map", fixed), "--kinds", "abs32"});
+  const std::string fixed =
+      "{\"start\":0,\"end\":5,\"kind\":\"code\"}\n"
+      "{\"start\":8,\"end\":11,\"kind\":\"table\"}\n"
+      "{\"start\":32,\"end\":33,\"kind\":\"code\"}\n";
+  const auto mapped =
+      run({"refs", image_, "20", "--map", write("rom.map", fixed), "--kinds", "abs32"});
   EXPECT_EQ(mapped.out,
             "Смещение  Вид     Где      Цель      Байты  Инструкция\n"
             "00000008  abs32   table  * 00000020  00 00 00 20\n");
@@ -98,8 +101,9 @@ TEST_F(AnalysisCommand, MapListsRegionsAndAnEditedMapWins) {
   EXPECT_EQ(run({"refs", image_, "20", "--map", write("text.map", text.out), "--sure"}).code, 0);
 
   const auto overlapping = run({"refs", image_, "20", "--map", write("bad.map", edited)});
-  EXPECT_EQ(overlapping.err, "Карта «" + (dir_ / "bad.map").string() +
-                                 "», Области 00000006-0000001F и 00000008-0000000B перекрываются\n");
+  EXPECT_EQ(overlapping.err,
+            "Карта «" + (dir_ / "bad.map").string() +
+                "», Области 00000006-0000001F и 00000008-0000000B перекрываются\n");
 }
 
 TEST_F(AnalysisCommand, RefusesBadEntriesAndMapsWithOneLine) {
@@ -109,20 +113,23 @@ TEST_F(AnalysisCommand, RefusesBadEntriesAndMapsWithOneLine) {
   } cases[] = {
       {{"refs", image_, "20", "--entry", "0,G"},
        "Неверный адрес точки входа «G»: нужен шестнадцатеричный адрес 68000 (12A4)\n"},
-      {{"map", image_, "--entry", "100000000"}, "Неверный адрес точки входа «100000000»: больше FFFFFFFF\n"},
+      {{"map", image_, "--entry", "100000000"},
+       "Неверный адрес точки входа «100000000»: больше FFFFFFFF\n"},
       {{"refs", image_, "20", "--entry", "3"},
        "Точка входа 00000003 нечётная: 68000 начинает команды с чётных адресов\n"},
       {{"map", image_, "--entry", "22"},
        "Точка входа 00000022 лежит вне образа (смещение 00000022, а размер образа 00000022)\n"},
       {{"refs", image_, "20", "--entries", write("e.txt", "0\nzz\n")},
        "Файл точек входа «" + (dir_ / "e.txt").string() +
-           "», строка 2: Неверный адрес точки входа «zz»: нужен шестнадцатеричный адрес 68000 (12A4)\n"},
+           "», строка 2: Неверный адрес точки входа «zz»: нужен шестнадцатеричный адрес 68000 "
+           "(12A4)\n"},
       {{"refs", image_, "20", "--map", write("m.map", "0 5 code\n6 9 stack\n")},
        "Карта «" + (dir_ / "m.map").string() +
            "», строка 2: неверная область «6 9 stack»: нужно {\"start\":0,\"end\":255,\"kind\":"
            "\"table\"} или «00000000  000000FF  table», вид code, table или data\n"},
       {{"refs", image_, "20", "--map", write("n.map", "0 5 code\n"), "--entry", "0"},
-       "Карта (--map) уже говорит, где код: точки входа (--entry, --entries) с ней не указываются\n"},
+       "Карта (--map) уже говорит, где код: точки входа (--entry, --entries) с ней не "
+       "указываются\n"},
       {{"refs", image_, "20", "--where", "code,stack"},
        "Неизвестное место ссылки «stack»: допустимы code, table, data, inside\n"},
       {{"map", image_, "--base", "1FFFFFFFF"},
