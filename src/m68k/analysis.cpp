@@ -42,7 +42,7 @@ std::vector<std::uint32_t> seed(std::span<const std::uint8_t> image, const Analy
 // One bit per word: the places already tried as routine starts.
 class TriedOffsets {
  public:
-  explicit TriedOffsets(std::uint64_t size) : bits_((size / 2 + 64) / 64, 0) {}
+  explicit TriedOffsets(std::size_t size) : bits_((size / 2 + 64) / 64, 0) {}
   bool test(std::uint32_t offset) const {
     return ((bits_[offset / 128] >> (offset / 2 % 64)) & 1) != 0;
   }
@@ -98,14 +98,14 @@ CodeMap codeMapFromRegions(std::span<const std::uint8_t> image,
   for (const Region& region : regions) {
     if (region.start >= image.size()) continue;
     const auto end =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(region.end, image.size() - 1));
+        static_cast<std::uint32_t>(std::min<std::size_t>(region.end, image.size() - 1));
     if (region.kind == RegionKind::Table) {
       map.markTable(region.start, end);
-      for (std::uint64_t at = (region.start + 1u) & ~1u; at + 3 <= end; at += 4) {
+      for (std::size_t at = (region.start + 1u) & ~1u; at + 3 <= end; at += 4) {
         map.markLongEntry(static_cast<std::uint32_t>(at));
       }
     } else if (region.kind == RegionKind::Code) {
-      std::uint64_t at = (region.start + 1u) & ~1u;
+      std::size_t at = (region.start + 1u) & ~1u;
       while (at <= end) {
         const unsigned length = instructionFacts(image, static_cast<std::uint32_t>(at)).length;
         const unsigned step = length == 0 || at + length - 1 > end ? 2 : length;

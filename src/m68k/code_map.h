@@ -61,11 +61,11 @@ class CodeMap {
   bool test(const Bits& bits, std::uint64_t offset) const {
     if (offset >= size_) return false;
     const std::uint64_t word = offset / 2;
-    return ((bits[word / 64] >> (word % 64)) & 1) != 0;
+    return ((bits[static_cast<std::size_t>(word / 64)] >> (word % 64)) & 1) != 0;
   }
   static void set(Bits& bits, std::uint64_t offset) {
     const std::uint64_t word = offset / 2;
-    bits[word / 64] |= std::uint64_t{1} << (word % 64);
+    bits[static_cast<std::size_t>(word / 64)] |= std::uint64_t{1} << (word % 64);
   }
 
   std::uint64_t size_ = 0;

@@ -29,7 +29,7 @@ std::uint32_t signedWord(std::uint32_t word) {
 
 // ORI.B #0,D0 does nothing, and no compiler writes it: two zero words are
 // padding, or data.
-bool Descent::isPadding(std::uint64_t at) const {
+bool Descent::isPadding(std::size_t at) const {
   return at + 4 <= image_.size() && long32(&image_[at]) == 0;
 }
 
@@ -175,7 +175,7 @@ void Descent::switchTable(std::uint32_t jumpBase, std::optional<std::uint32_t> o
                           std::optional<std::uint32_t> lastCase) {
   if (!offsets) {
     unsigned stride = 0;
-    for (std::uint64_t at = jumpBase; at + 2 <= image_.size() && !map_.isCode(at); at += stride) {
+    for (std::size_t at = jumpBase; at + 2 <= image_.size() && !map_.isCode(at); at += stride) {
       const unsigned word = word16(&image_[at]);
       const unsigned length = (word & 0xFF) == 0 ? 4 : 2;
       if ((word & 0xFF00) != 0x6000 || (stride != 0 && length != stride)) break;
@@ -187,17 +187,17 @@ void Descent::switchTable(std::uint32_t jumpBase, std::optional<std::uint32_t> o
   const std::uint32_t first = *offsets;
   // The table stops before the first case that follows it, and after the
   // last case the switch compared with.
-  std::uint64_t end = image_.size();
+  std::size_t end = image_.size();
   if (lastCase && *lastCase < kMostCases)
-    end = std::min<std::uint64_t>(end, first + 2 * (*lastCase + 1ull));
-  std::uint64_t at = first;
+    end = std::min<std::size_t>(end, first + 2 * (*lastCase + 1ull));
+  std::size_t at = first;
   std::vector<std::uint32_t> cases;
   while (at + 2 <= end && !map_.isCode(at)) {
     const std::uint32_t target = jumpBase + signedWord(word16(&image_[at]));
     if (!inImage(target) || target % 2 != 0 || (target >= first && target < at + 2)) break;
     if (map_.isCode(target) && !map_.isStart(target)) break;
     cases.push_back(target);
-    if (target > at) end = std::min<std::uint64_t>(end, target);
+    if (target > at) end = std::min<std::size_t>(end, target);
     at += 2;
   }
   if (cases.empty()) return;
@@ -207,7 +207,7 @@ void Descent::switchTable(std::uint32_t jumpBase, std::optional<std::uint32_t> o
 }
 
 bool Descent::plausibleStart(std::uint32_t offset) const {
-  std::uint64_t at = offset;
+  std::size_t at = offset;
   if (at % 2 != 0) return false;
   for (int n = 0; n < kPlausibleInstructions; ++n) {
     if (!inImage(at)) return false;

@@ -51,8 +51,8 @@ class Descent {
                                                const Registers& regs) const;
   void switchTable(std::uint32_t jumpBase, std::optional<std::uint32_t> offsets,
                    std::optional<std::uint32_t> lastCase);
-  bool inImage(std::uint64_t offset) const { return offset < image_.size(); }
-  bool isPadding(std::uint64_t at) const;
+  bool inImage(std::size_t offset) const { return offset < image_.size(); }
+  bool isPadding(std::size_t at) const;
 
   std::span<const std::uint8_t> image_;
   std::uint32_t base_;

@@ -19,7 +19,7 @@ constexpr std::uint8_t kNoEnd = 0xFF;
 // the run, given the same for every later offset; kNoEnd when the run
 // breaks off first (a word that is no instruction, a zero word, a branch out
 // of the image) or goes on too long.
-std::uint8_t stepsToEnd(std::span<const std::uint8_t> image, std::uint64_t at,
+std::uint8_t stepsToEnd(std::span<const std::uint8_t> image, std::size_t at,
                         const std::vector<std::uint8_t>& steps, const std::uint8_t* lengths) {
   // ORI.B #n,D0 starts every small long and all zero padding; code
   // without an entry point is believed only without it.
@@ -38,7 +38,7 @@ std::uint8_t stepsToEnd(std::span<const std::uint8_t> image, std::uint64_t at,
     }
     if (f.flow == Flow::Jump || f.flow == Flow::Stop) return 1;
   }
-  const std::uint64_t next = at + length;
+  const std::size_t next = at + length;
   if (next + 2 > image.size()) return kNoEnd;
   const std::uint8_t after = steps[next / 2];
   return after >= kLongestRun ? kNoEnd : static_cast<std::uint8_t>(after + 1);
@@ -62,10 +62,10 @@ void sweepLinearly(std::span<const std::uint8_t> image, CodeMap& map) {
   // Each offset's run depends only on later offsets': one pass from the end.
   const std::uint8_t* lengths = lengthTable();
   std::vector<std::uint8_t> steps(image.size() / 2, kNoEnd);
-  for (std::uint64_t word = steps.size(); word-- > 0;) {
+  for (std::size_t word = steps.size(); word-- > 0;) {
     steps[word] = stepsToEnd(image, word * 2, steps, lengths);
   }
-  std::uint64_t at = 0;
+  std::size_t at = 0;
   while (at + 2 <= image.size()) {
     if (steps[at / 2] == kNoEnd) {
       at += 2;

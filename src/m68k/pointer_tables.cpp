@@ -24,7 +24,7 @@ class Runs {
   // in data, and leads into the image past the vector table, to the start
   // of a routine where it leads into code, and to an even place or the
   // start of a string in data.
-  bool entry(std::uint64_t at, std::uint32_t& target) const {
+  bool entry(std::size_t at, std::uint32_t& target) const {
     if (at + 4 > image_.size()) return false;
     const std::uint32_t value = long32(&image_[at]);
     target = value - base_;
@@ -33,7 +33,7 @@ class Runs {
     if (((value & 0xFFFF) == 0 && target != 0) || target >= image_.size() || target < avoid_) {
       return false;
     }
-    for (const std::uint64_t word : {at, at + 2}) {
+    for (const std::size_t word : {at, at + 2}) {
       if (map_.isCode(word) || map_.isTable(word)) return false;
     }
     if (map_.isCode(target)) return map_.isRoutine(target);
@@ -54,12 +54,12 @@ class Runs {
 void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, CodeMap& map) {
   const Runs runs(image, base, map);
   std::vector<std::uint32_t> run;
-  std::uint64_t at = 0;
+  std::size_t at = 0;
   while (at + 4 <= image.size()) {
     run.clear();
     unsigned toCode = 0;
     std::uint32_t target = 0;
-    std::uint64_t end = at;
+    std::size_t end = at;
     while (runs.entry(end, target)) {
       run.push_back(target);
       if (map.isRoutine(target)) ++toCode;
@@ -75,7 +75,7 @@ void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, 
       continue;
     }
     map.markTable(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end - 1));
-    for (std::uint64_t entry = at; entry < end; entry += 4) {
+    for (std::size_t entry = at; entry < end; entry += 4) {
       map.markLongEntry(static_cast<std::uint32_t>(entry));
     }
     at = end;
@@ -85,7 +85,7 @@ void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, 
 std::vector<std::uint32_t> findDataPointers(std::span<const std::uint8_t> image, std::uint32_t base,
                                             const CodeMap& map) {
   std::vector<std::uint32_t> targets;
-  for (std::uint64_t at = 0; at + 4 <= image.size(); at += 2) {
+  for (std::size_t at = 0; at + 4 <= image.size(); at += 2) {
     if (map.isCode(at) || map.isCode(at + 2)) continue;
     const std::uint32_t target = long32(&image[at]) - base;
     if (target < image.size() && target % 2 == 0 && !map.isCode(target)) targets.push_back(target);
