@@ -170,10 +170,12 @@ std::optional<std::uint32_t> Descent::offsetTableRead(std::uint32_t at, const In
 
 // JMP (d8,PC,Xn): either after MOVE.W (d8,PC,Xn),Dn, which read an entry of
 // a table of word offsets counted from the jump's base, or straight into a
-// row of BRA instructions.
+// row of BRA instructions, or else into the offset table at its own base.
 void Descent::switchTable(std::uint32_t jumpBase, std::optional<std::uint32_t> offsets,
                           std::optional<std::uint32_t> lastCase) {
-  if (!offsets) {
+  const bool branchRow =
+      inImage(std::size_t{jumpBase} + 1) && (word16(&image_[jumpBase]) & 0xFF00) == 0x6000;
+  if (!offsets && branchRow) {
     unsigned stride = 0;
     for (std::size_t at = jumpBase; at + 2 <= image_.size() && !map_.isCode(at); at += stride) {
       const unsigned word = word16(&image_[at]);
@@ -184,12 +186,15 @@ void Descent::switchTable(std::uint32_t jumpBase, std::optional<std::uint32_t> o
     }
     return;
   }
+  // Where the entry was read through a register we do not know, the table
+  // is where compilers put it: at the jump's base.
+  if (!offsets) offsets = jumpBase;
   const std::uint32_t first = *offsets;
   // The table stops before the first case that follows it, and after the
   // last case the switch compared with.
   std::size_t end = image_.size();
   if (lastCase && *lastCase < kMostCases)
-    end = std::min<std::size_t>(end, first + 2 * (*lastCase + 1ull));
+    end = std::min<std::size_t>(end, first + 2 * (std::size_t{*lastCase} + 1));
   std::size_t at = first;
   std::vector<std::uint32_t> cases;
   while (at + 2 <= end && !map_.isCode(at)) {
