@@ -59,6 +59,35 @@ inline constexpr std::string_view kInfoDescription =
     "Shows how FILE is read as a 68000 image: layout, sizes, sections or hunks, entry point,\n"
     "and a Mega Drive header's fields with its checksum checked.";
 inline constexpr std::string_view kInfoProgramName = "corvalis-find info";
+// The code analysis (refs and map).
+inline constexpr std::string_view kEntryHelp =
+    "68000 addresses where code starts, hexadecimal, base included, comma-separated";
+inline constexpr std::string_view kEntriesHelp =
+    "Read more entry addresses from this file, one a line; # starts a comment";
+inline constexpr std::string_view kMapFileHelp =
+    "Take the code, tables and data from this map (as `map` writes it) instead of analysing";
+inline constexpr std::string_view kRefsWhereHelp =
+    "List only references standing here: code, table, data, inside, comma-separated";
+inline constexpr std::string_view kRefsSureHelp = "List only references the analysis makes certain";
+inline constexpr std::string_view kMapDescription =
+    "Lists the regions of a Motorola 68000 image that the code analysis finds: code, tables\n"
+    "and data, in order, each with its first and last offset.";
+inline constexpr std::string_view kMapProgramName = "corvalis-find map";
+inline constexpr std::string_view kMapFormatHelp = "text or jsonl";
+inline constexpr std::string_view kMapBaseHelp =
+    "68000 address of the file's first byte, hexadecimal (-1C: 2^32 - 1C)";
+inline constexpr std::string_view kBadBase =
+    "Неверная база «{}»: нужно одно шестнадцатеричное число не больше FFFFFFFF, можно со знаком "
+    "минус";
+inline constexpr std::string_view kUnknownMapFormat = "Неверный формат «{}»: допустимы text, jsonl";
+inline constexpr std::string_view kMapNotPrinted = "Не удалось вывести карту";
+inline constexpr std::string_view kCannotReadEntries =
+    "Не удалось прочитать файл точек входа «{}»: {}";
+inline constexpr std::string_view kBadEntries = "Файл точек входа «{}», {}";
+inline constexpr std::string_view kCannotReadMap = "Не удалось прочитать карту «{}»: {}";
+inline constexpr std::string_view kBadMap = "Карта «{}», {}";
+inline constexpr std::string_view kMapAndEntries =
+    "Карта (--map) уже говорит, где код: точки входа (--entry, --entries) с ней не указываются";
 
 inline constexpr std::string_view kCannotReadTargets = "Не удалось прочитать файл целей «{}»: {}";
 inline constexpr std::string_view kBadTargetsFile = "Файл целей «{}», {}";

@@ -13,6 +13,7 @@
 #include "image/program_facts.h"
 #include "image/user_error.h"
 #include "info_command.h"
+#include "map_command.h"
 #include "refs_command.h"
 #include "repoint_command.h"
 #include "search/searches.h"
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
     return corvalis::runRepointCommand(argc - 1, argv + 1);
   if (argc >= 2 && std::string_view(argv[1]) == "info")
     return corvalis::runInfoCommand(argc - 1, argv + 1);
+  if (argc >= 2 && std::string_view(argv[1]) == "map")
+    return corvalis::runMapCommand(argc - 1, argv + 1);
   using namespace corvalis;
   try {
     FindArguments args;

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "analysis_arguments.h"
 #include "cli_texts.h"
 #include "cli_window_ops.h"
 #include "image/mapped_file.h"
@@ -21,8 +22,10 @@
 #include "image/texts.h"
 #include "image/user_error.h"
 #include "layouts/layout_files.h"
+#include "refs/analysis_input.h"
 #include "refs/layout_refs.h"
 #include "refs/refs.h"
+#include "refs/refs_evidence.h"
 #include "refs/refs_format.h"
 #include "refs/refs_options.h"
 #include "refs/refusal.h"
@@ -48,6 +51,9 @@ struct Arguments {
   std::string layout = "auto";
   std::optional<std::string> odd;
   bool unrelocated = false;
+  AnalysisArguments analysis;
+  std::optional<std::string> where;
+  bool sureOnly = false;
 };
 
 std::string readTargetsFile(const std::string& name) {
@@ -109,6 +115,13 @@ RefsQuery queryFrom(const Arguments& args, const Layout& layout) {
 }
 
 // CLI11's complaints, in the program's language.
+// The user's entries, and an executable's own entry point beside them.
+AnalysisArguments analysisWithEntry(const Arguments& args, const Layout& layout) {
+  AnalysisArguments analysis = args.analysis;
+  if (layout.entry() && !analysis.mapFile) analysis.fileEntries.push_back(*layout.entry());
+  return analysis;
+}
+
 std::string argumentError(const CLI::ParseError& error) {
   const std::string what = error.what();
   if (error.get_name() == "RequiredError") return std::string(cli_texts::kNoImageFile);
@@ -160,10 +173,23 @@ int run(const Arguments& args) {
     auto opened = openLayout(args.file, args.odd, std::get<std::optional<LayoutKind>>(asked));
     if (auto* error = std::get_if<std::string>(&opened)) throw Refusal{*error};
     const OpenedLayout& files = std::get<OpenedLayout>(opened);
-    const LayoutRefsQuery query{queryFrom(args, files.layout()), args.unrelocated};
+    const Layout& layout = files.layout();
+    const LayoutRefsQuery query{queryFrom(args, layout), args.unrelocated};
     if (!files.note().empty()) ops.printLine(files.note());
-    if (const std::string line = layoutLine(files.layout()); !line.empty()) ops.printLine(line);
-    const RefsColumns columns = refsColumnsFor(files.layout());
+    if (const std::string line = layoutLine(layout); !line.empty()) ops.printLine(line);
+    const RefsColumns columns = refsColumnsFor(layout);
+    RefFilter filter;
+    filter.sureOnly = args.sureOnly;
+    if (args.where) {
+      auto where = parseWhereList(*args.where);
+      if (auto* error = std::get_if<std::string>(&where)) throw Refusal{*error};
+      filter.where = std::get<unsigned>(where);
+    }
+    auto analysed = codeMapFor(layout.image(), query.query.base, analysisWithEntry(args, layout));
+    if (auto* error = std::get_if<std::string>(&analysed)) throw Refusal{*error};
+    const auto& codeMap = std::get<m68k::CodeMap>(analysed);
+    ops.printLine(analysisSummary(codeMap, args.analysis.mapFile.has_value()));
+    const RefEvidence evidence(layout.image(), codeMap);
 
     // Lines go out a piece at a time, so the output never sits in memory
     // whole; it does for --save, which writes the file in one go.
@@ -178,8 +204,10 @@ int run(const Arguments& args) {
       piece.clear();
     };
     constexpr std::size_t kPiece = std::size_t{1} << 18;
-    const std::uint64_t found = runLayoutReferenceSearch(
-        files.layout(), files.names(), query, ops, [&](const Reference& ref) {
+    const std::uint64_t found = runReferenceSource(
+        judgedReferenceSource(layoutReferenceSource(layout, files.names(), query), evidence,
+                              filter),
+        ops, [&](const Reference& ref) {
           appendReference(piece, ref, *format, columns);
           if (piece.size() >= kPiece) flush();
         });
@@ -216,6 +244,9 @@ int runRefsCommand(int argc, char** argv) {
   app.add_option("--layout", args.layout, text(cli_texts::kLayoutHelp))->capture_default_str();
   app.add_option("--odd", args.odd, text(cli_texts::kOddHelp));
   app.add_flag("--unrelocated", args.unrelocated, text(cli_texts::kUnrelocatedHelp));
+  app.add_option("--where", args.where, text(cli_texts::kRefsWhereHelp));
+  app.add_flag("--sure", args.sureOnly, text(cli_texts::kRefsSureHelp));
+  addAnalysisOptions(app, args.analysis, true);
 
   try {
     app.parse(argc, argv);

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <tuple>
 
-#include "image/window_ops.h"
 #include "target_set.h"
 
 namespace corvalis {
 
 namespace {
 
-constexpr int kBarMax = 1000;
 
 bool inRanges(const std::vector<OffsetRange>& sorted, std::uint32_t at) {
   const auto after =
@@ -171,33 +169,11 @@ void forEachLayoutReference(const Layout& layout, const std::vector<std::string>
   while (next < table.size()) pass(table[next++]);
 }
 
-std::uint64_t runLayoutReferenceSearch(const Layout& layout, const std::vector<std::string>& names,
-                                       const LayoutRefsQuery& query, WindowOps& ops,
-                                       const std::function<void(const Reference&)>& sink) {
-  std::uint64_t references = 0;
-  std::uint64_t targets = 0;
-  std::uint32_t lastTarget = 0;
-  ops.setProgressMax(kBarMax);
-  ops.setProgressPosition(0);
-  int shown = 0;
-  forEachLayoutReference(
-      layout, names, query,
-      [&](const Reference& ref) {
-        if (references == 0 || ref.target != lastTarget) ++targets;
-        lastTarget = ref.target;
-        ++references;
-        sink(ref);
-      },
-      [&](std::uint64_t done, std::uint64_t total) {
-        const int position = total == 0 ? kBarMax : static_cast<int>(done * kBarMax / total);
-        if (position - shown >= kBarMax / 100) {
-          shown = position;
-          ops.setProgressPosition(position);
-        }
-      });
-  if (shown != kBarMax) ops.setProgressPosition(kBarMax);
-  ops.showMessage(referenceCountMessage(references, targets));
-  return references;
+ReferenceSource layoutReferenceSource(const Layout& layout, const std::vector<std::string>& names,
+                                      const LayoutRefsQuery& query) {
+  return [&layout, &names, query](const ReferenceSink& each, const RefsProgress& progress) {
+    forEachLayoutReference(layout, names, query, each, progress);
+  };
 }
 
 std::vector<Reference> findLayoutReferences(const Layout& layout,

@@ -28,19 +28,19 @@ struct LayoutRefsQuery {
 // The columns the output needs for this layout.
 RefsColumns refsColumnsFor(const Layout& layout);
 
-// runReferenceSearch over `layout.image()`: the same order and count
-// message, each reference with its place in the files (`names`: the files'
-// names, for a pair). In an executable with a relocation table, abs32 is
-// what the table names, each `reloc` and `sure`.
-std::uint64_t runLayoutReferenceSearch(const Layout& layout, const std::vector<std::string>& names,
-                                       const LayoutRefsQuery& query, WindowOps& ops,
-                                       const std::function<void(const Reference&)>& sink);
-
-// The same without a window, one reference at a time.
+// forEachReference over `layout.image()`: the same order, each reference
+// with its place in the files (`names`: the files' names, for a pair). In an
+// executable with a relocation table, abs32 is what the table names, each
+// `reloc` and `sure`.
 void forEachLayoutReference(const Layout& layout, const std::vector<std::string>& names,
                             const LayoutRefsQuery& query,
                             const std::function<void(const Reference&)>& sink,
                             const RefsProgress& progress = {});
+
+// The same as a source for runReferenceSource; `layout` and `names` must
+// outlive it.
+ReferenceSource layoutReferenceSource(const Layout& layout, const std::vector<std::string>& names,
+                                      const LayoutRefsQuery& query);
 
 // The same, all at once.
 std::vector<Reference> findLayoutReferences(const Layout& layout,

@@ -149,4 +149,14 @@ std::vector<Reference> runReferenceSearch(std::span<const std::uint8_t> image,
 std::uint64_t runReferenceSearch(std::span<const std::uint8_t> image, const RefsQuery& query,
                                  WindowOps& ops, const std::function<void(const Reference&)>& sink);
 
+// Anything that lists references in the search's order (by target), as
+// forEachReference does: through a layout, judged by the code analysis.
+using ReferenceSink = std::function<void(const Reference&)>;
+using ReferenceSource = std::function<void(const ReferenceSink&, const RefsProgress&)>;
+
+// The window's run around any such source: the progress bar, then the
+// count message. Returns how many references it passed on.
+std::uint64_t runReferenceSource(const ReferenceSource& source, WindowOps& ops,
+                                 const ReferenceSink& sink);
+
 }  // namespace corvalis

@@ -4,16 +4,24 @@
 
 #include "hex_bytes.h"
 #include "image/result_text.h"
+#include "refs_evidence.h"
 
 namespace corvalis {
 
 namespace {
 
+// The kind, where it stands, and the mark of a sure one.
+void appendKindAndWhere(std::string& out, const Reference& ref) {
+  const std::string_view kind = refKindName(ref.kind);
+  out.append(kind).append(8 - kind.size(), ' ');
+  const std::string_view where = refWhereName(ref.where);
+  out.append(where).append(7 - where.size(), ' ').append(ref.sure ? "* " : "  ");
+}
+
 void appendText(std::string& out, const Reference& ref) {
   appendHex(out, ref.at, 8);
   out.append("  ");
-  const std::string_view kind = refKindName(ref.kind);
-  out.append(kind).append(8 - kind.size(), ' ');
+  appendKindAndWhere(out, ref);
   appendHex(out, ref.target, 8);
   out.append("  ");
   appendHexBytes(out, ref.byteSpan(), true);
@@ -31,23 +39,22 @@ void appendPlace(std::string& out, const std::string& place) {
 }
 
 void appendLaidOutText(std::string& out, const Reference& ref, const RefsColumns& columns) {
-  appendHex8(out, ref.at);
+  appendHex(out, ref.at, 8);
   if (columns.places) appendPlace(out, ref.atPlace);
   out.append("  ");
   if (columns.file && ref.fileAt) out.append(ref.file).push_back(':');
   if (ref.fileAt) {
-    appendHex8(out, static_cast<std::uint32_t>(*ref.fileAt));
+    appendHex(out, static_cast<std::uint32_t>(*ref.fileAt), 8);
   } else {
     out.append("-       ");
   }
   out.append("  ");
-  const std::string_view kind = refKindName(ref.kind);
-  out.append(kind).append(8 - kind.size(), ' ');
-  appendHex8(out, ref.target);
+  appendKindAndWhere(out, ref);
+  appendHex(out, ref.target, 8);
   if (columns.places) appendPlace(out, ref.targetPlace);
   if (columns.reloc) out.append(ref.reloc ? "  да  " : "  -   ");
   out.append("  ");
-  appendBytes(out, ref, true);
+  appendHexBytes(out, ref.byteSpan(), true);
   if (ref.isInstruction()) out.append("  ").append(ref.insn);
   out.push_back('\n');
 }
@@ -61,6 +68,8 @@ void appendJson(std::string& out, const Reference& ref, const RefsColumns& colum
   appendHexBytes(bytes, ref.byteSpan(), false);
   line["bytes"] = bytes;
   if (ref.isInstruction()) line["insn"] = ref.insn;
+  line["where"] = refWhereName(ref.where);
+  line["sure"] = ref.sure;
   if (!columns.fileAt) {
     line["file_at"] = ref.at;
   } else if (ref.fileAt) {
@@ -69,10 +78,7 @@ void appendJson(std::string& out, const Reference& ref, const RefsColumns& colum
     line["file_at"] = nullptr;
   }
   if (columns.file) line["file"] = ref.file;
-  if (columns.reloc) {
-    line["reloc"] = ref.reloc;
-    if (ref.reloc) line["sure"] = true;
-  }
+  if (columns.reloc) line["reloc"] = ref.reloc;
   out.append(line.dump()).push_back('\n');
 }
 
@@ -98,6 +104,7 @@ void appendCsv(std::string& out, const Reference& ref, const RefsColumns& column
   out.push_back(',');
   appendCsvField(out, ref.insn);
   out.push_back(',');
+  out.append(refWhereName(ref.where)).append(ref.sure ? ",true," : ",false,");
   if (!columns.fileAt) {
     out.append(std::to_string(ref.at));
   } else if (ref.fileAt) {
@@ -123,11 +130,11 @@ std::optional<RefsFormat> refsFormatFromName(std::string_view name) {
 std::string_view referencesHeader(RefsFormat format) {
   switch (format) {
     case RefsFormat::Text:
-      return "Смещение  Вид     Цель      Байты  Инструкция\n";
+      return "Смещение  Вид     Где      Цель      Байты  Инструкция\n";
     case RefsFormat::Jsonl:
       return "";
     case RefsFormat::Csv:
-      return "at,kind,target,bytes,insn,file_at\n";
+      return "at,kind,target,bytes,insn,where,sure,file_at\n";
   }
   return "";
 }
@@ -142,7 +149,7 @@ std::string referencesHeader(RefsFormat format, const RefsColumns& columns) {
       if (!columns.fileAt) return std::string(referencesHeader(format));
       std::string out = "Смещение";
       if (columns.places) out.append("  Хунк:смещ. ");
-      out.append("  В файле   Вид     Цель    ");
+      out.append("  В файле   Вид     Где      Цель    ");
       if (columns.places) out.append("  Хунк:смещ. ");
       if (columns.reloc) out.append("  Рел.");
       out.append("  Байты  Инструкция\n");
@@ -151,7 +158,7 @@ std::string referencesHeader(RefsFormat format, const RefsColumns& columns) {
     case RefsFormat::Jsonl:
       return "";
     case RefsFormat::Csv: {
-      std::string out = "at,kind,target,bytes,insn,file_at";
+      std::string out = "at,kind,target,bytes,insn,where,sure,file_at";
       if (columns.file) out.append(",file");
       if (columns.reloc) out.append(",reloc");
       return out.append("\n");

@@ -12,9 +12,11 @@ namespace corvalis {
 // The ways a list of references is written out; every front end writes its
 // files through these, so they come out byte for byte the same.
 enum class RefsFormat {
-  Text,   // a header line, then "00003F10  pc      0001F3A0  41 FA 00 10  lea.l ..."
-  Jsonl,  // one JSON object a line: at, kind, target, bytes, and insn for instructions
-  Csv,    // RFC 4180 quoting, a header row, the same fields
+  Text,   // a header line, then "00003F10  pc      code   * 0001F3A0  41 FA 00 10  lea.l ..."
+          // (the * marks a sure reference)
+  Jsonl,  // one JSON object a line: at, kind, target, bytes, insn for instructions, where, sure,
+          // file_at (and file, reloc where a layout gives them)
+  Csv,    // RFC 4180 quoting, a header row, the same fields (sure as true or false)
 };
 
 std::optional<RefsFormat> refsFormatFromName(std::string_view name);

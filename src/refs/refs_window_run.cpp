@@ -13,15 +13,13 @@ constexpr int kBarMax = 1000;
 
 }  // namespace
 
-std::uint64_t runReferenceSearch(std::span<const std::uint8_t> image, const RefsQuery& query,
-                                 WindowOps& ops,
-                                 const std::function<void(const Reference&)>& sink) {
+std::uint64_t runReferenceSource(const ReferenceSource& source, WindowOps& ops,
+                                 const ReferenceSink& sink) {
   ops.setProgressMax(kBarMax);
   ops.setProgressPosition(0);
   int shown = 0;
   TargetCounter counter;
-  forEachReference(
-      image, query,
+  source(
       [&](const Reference& ref) {
         counter.add(ref.target);
         sink(ref);
@@ -35,6 +33,15 @@ std::uint64_t runReferenceSearch(std::span<const std::uint8_t> image, const Refs
       });
   ops.showMessage(referenceCountMessage(counter.references(), counter.targets()));
   return counter.references();
+}
+
+std::uint64_t runReferenceSearch(std::span<const std::uint8_t> image, const RefsQuery& query,
+                                 WindowOps& ops, const ReferenceSink& sink) {
+  return runReferenceSource(
+      [&](const ReferenceSink& each, const RefsProgress& progress) {
+        forEachReference(image, query, each, progress);
+      },
+      ops, sink);
 }
 
 std::vector<Reference> runReferenceSearch(std::span<const std::uint8_t> image,

@@ -9,6 +9,9 @@
 #include "image/texts.h"
 #include "image/user_error.h"
 #include "refs/comma_list.h"
+#include "m68k/analysis.h"
+#include "refs/analysis_input.h"
+#include "refs/refs_evidence.h"
 #include "refs/refs_format.h"
 #include "refs/refs_options.h"
 #include "search/searches.h"
@@ -117,8 +120,16 @@ emscripten::val PageSession::refs(const std::string& targets, const std::string&
 
     auto loaded = loadRomFile(state_.RomFileName);
     if (auto* error = std::get_if<std::string>(&loaded)) return refuse(*error);
-    std::vector<Reference> found =
-        runReferenceSearch(std::get<RomImage>(loaded).bytes(), std::get<RefsQuery>(query), ops_);
+    const auto image = std::get<RomImage>(loaded).bytes();
+    // Where each reference stands, as on the command line with no entry
+    // points: from the vector table, or a linear sweep.
+    m68k::AnalysisOptions analysis;
+    analysis.base = std::get<RefsQuery>(query).base;
+    const m68k::CodeMap map = m68k::analyseCode(image, analysis);
+    ops_.showMessage(analysisSummary(map, false));
+    std::vector<Reference> found = runReferenceSearch(image, std::get<RefsQuery>(query), ops_);
+    const RefEvidence evidence(image, map);
+    for (Reference& ref : found) evidence.judge(ref);
     outcome.set("matches", static_cast<double>(found.size()));
     table_.reset(std::move(found));
     outcome.set("completed", true);
@@ -130,10 +141,19 @@ emscripten::val PageSession::refs(const std::string& targets, const std::string&
 }
 
 std::string PageSession::refsView(int column, bool descending, const std::string& kinds,
-                                  const std::string& targets) {
+                                  const std::string& targets, const std::string& where,
+                                  bool sureOnly) {
   try {
-    return table_.setView(static_cast<RefsTable::Column>(std::clamp(column, 0, 4)), descending,
-                          kindsFrom(kinds), targets);
+    RefFilter filter;
+    filter.sureOnly = sureOnly;
+    // No box ticked shows nothing, as with the kinds.
+    if (where.empty()) {
+      filter.where = 0;
+    } else if (auto parsed = parseWhereList(where); parsed.index() == 0) {
+      filter.where = std::get<unsigned>(parsed);
+    }
+    return table_.setView(static_cast<RefsTable::Column>(std::clamp(column, 0, 5)), descending,
+                          kindsFrom(kinds), targets, filter);
   } catch (...) {
     return userMessageForCurrentException();
   }

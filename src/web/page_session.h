@@ -54,7 +54,7 @@ class PageSession {
   // The table's view: column 0-4 (offset, kind, target, bytes, instruction),
   // kinds comma-separated. Returns "" or the filter's message.
   std::string refsView(int column, bool descending, const std::string& kinds,
-                       const std::string& targets);
+                       const std::string& targets, const std::string& where, bool sureOnly);
   // The view's rows and line starts: views of the engine's memory, valid
   // until the next refs() or refsView(), which the worker copies at once.
   emscripten::val refsTextView() const;

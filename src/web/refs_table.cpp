@@ -60,6 +60,8 @@ bool before(RefsTable::Column column, const Reference& a, const Reference& b) {
                                           b.byteSpan().begin(), b.byteSpan().end());
     case RefsTable::Column::Insn:
       return a.insn < b.insn;
+    case RefsTable::Column::Where:
+      return a.where != b.where ? a.where < b.where : a.sure > b.sure;
   }
   return false;
 }
@@ -74,7 +76,7 @@ void RefsTable::reset(std::vector<Reference> refs) {
 }
 
 bool RefsTable::kept(const Reference& ref) const {
-  if (!kinds_.has(ref.kind)) return false;
+  if (!kinds_.has(ref.kind) || !where_.keeps(ref)) return false;
   if (targets_.empty()) return true;
   return std::any_of(targets_.begin(), targets_.end(), [&](const OffsetRange& r) {
     return r.first <= ref.target && ref.target <= r.last;
@@ -82,7 +84,7 @@ bool RefsTable::kept(const Reference& ref) const {
 }
 
 std::string RefsTable::setView(Column column, bool descending, RefKinds kinds,
-                               std::string_view targets) {
+                               std::string_view targets, const RefFilter& where) {
   std::vector<OffsetRange> ranges;
   if (targets.find_first_not_of(" \t,") != std::string_view::npos) {
     try {
@@ -94,6 +96,7 @@ std::string RefsTable::setView(Column column, bool descending, RefKinds kinds,
     }
   }
   kinds_ = kinds;
+  where_ = where;
   targets_ = std::move(ranges);
 
   order_.clear();

@@ -6,26 +6,30 @@
 #include <vector>
 
 #include "refs/refs.h"
+#include "refs/refs_evidence.h"
 #include "refs/refs_format.h"
 
 namespace corvalis::web {
 
 // The page's table of references: the rows a filter keeps, in the order a
 // column sort asks for, as lines of tab-separated cells (offset, kind,
-// target, bytes, instruction) that the page's list view shows and copies.
+// where with * when sure, target, bytes, instruction) that the page's list
+// view shows and copies.
 // Sorting and filtering run here, in the worker, so the page's thread only
 // draws the rows on screen.
 class RefsTable {
  public:
-  enum class Column { At, Kind, Target, Bytes, Insn };
+  enum class Column { At, Kind, Target, Bytes, Insn, Where };
 
   void reset(std::vector<Reference> refs);
 
   // Sorts by `column` (ties keep the search's order: target, offset, kind)
-  // and keeps the rows whose kind is in `kinds` and, unless `targets` is
-  // blank, whose target is in one of its comma-separated offsets or ranges.
+  // and keeps the rows whose kind is in `kinds`, whose place is in `where`
+  // (and that are sure, if asked) and, unless `targets` is blank, whose
+  // target is in one of its comma-separated offsets or ranges.
   // Returns "" or, for a bad `targets`, the message; the view is then kept.
-  std::string setView(Column column, bool descending, RefKinds kinds, std::string_view targets);
+  std::string setView(Column column, bool descending, RefKinds kinds, std::string_view targets,
+                      const RefFilter& where = {});
 
   std::size_t total() const { return refs_.size(); }
   std::size_t shown() const { return order_.size(); }
@@ -45,6 +49,7 @@ class RefsTable {
   std::vector<Reference> refs_;
   std::vector<std::uint32_t> order_;
   RefKinds kinds_ = RefKinds::all();
+  RefFilter where_;
   std::vector<OffsetRange> targets_;  // empty: every target
   std::string text_;
   std::vector<std::uint32_t> starts_;

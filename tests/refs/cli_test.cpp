@@ -51,39 +51,45 @@ class RefsCommand : public ::testing::Test {
   std::string image_;
 };
 
+// The image has no vector table and no entry is given: the analysis sweeps.
+const std::string kSwept =
+    "Точек входа нет: код найден сплошным просмотром, 30 из 34 байт (88,2 %); ни одна ссылка не "
+    "отмечена как надёжная\n";
+
 TEST_F(RefsCommand, ListsEveryKindSortedInEachFormat) {
   const auto text = run({image_, "20"});
   EXPECT_EQ(text.out,
-            "Смещение  Вид     Цель      Байты  Инструкция\n"
-            "00000000  pc      00000020  41 FA 00 1E  lea.l $20(pc), a0\n"
-            "00000004  branch  00000020  60 1A  bra.b $20\n"
-            "00000008  abs32   00000020  00 00 00 20\n");
-  EXPECT_EQ(text.err, "3 ссылки на 1 адрес\n");
+            "Смещение  Вид     Где      Цель      Байты  Инструкция\n"
+            "00000000  pc      code     00000020  41 FA 00 1E  lea.l $20(pc), a0\n"
+            "00000004  branch  code     00000020  60 1A  bra.b $20\n"
+            "00000008  abs32   inside   00000020  00 00 00 20\n");
+  EXPECT_EQ(text.err, kSwept + "3 ссылки на 1 адрес\n");
   EXPECT_EQ(text.code, 0);
 
   const auto jsonl = run({image_, "20", "--kinds", "pc,abs32", "--format", "jsonl"});
   EXPECT_EQ(jsonl.out,
             "{\"at\":0,\"kind\":\"pc\",\"target\":32,\"bytes\":\"41FA001E\",\"insn\":\"lea.l "
-            "$20(pc), a0\",\"file_at\":0}\n"
-            "{\"at\":8,\"kind\":\"abs32\",\"target\":32,\"bytes\":\"00000020\",\"file_at\":8}\n");
+            "$20(pc), a0\",\"where\":\"code\",\"sure\":false,\"file_at\":0}\n"
+            "{\"at\":8,\"kind\":\"abs32\",\"target\":32,\"bytes\":\"00000020\",\"where\":"
+            "\"inside\",\"sure\":false,\"file_at\":8}\n");
 
   const auto csv = run({image_, "1E-21", "--format", "csv", "--save", (dir_ / "out.csv").string()});
   EXPECT_EQ(csv.out,
-            "at,kind,target,bytes,insn,file_at\n"
-            "0,pc,32,41FA001E,\"lea.l $20(pc), a0\",0\n"
-            "4,branch,32,601A,bra.b $20,4\n"
-            "8,abs32,32,00000020,,8\n");
+            "at,kind,target,bytes,insn,where,sure,file_at\n"
+            "0,pc,32,41FA001E,\"lea.l $20(pc), a0\",code,false,0\n"
+            "4,branch,32,601A,bra.b $20,code,false,4\n"
+            "8,abs32,32,00000020,,inside,false,8\n");
   EXPECT_EQ(read("out.csv"), csv.out);
 }
 
 TEST_F(RefsCommand, OptionsNarrowTheSearch) {
-  EXPECT_EQ(run({image_, "20", "--within", "3-7"}).err, "1 ссылка на 1 адрес\n");  // the branch
+  EXPECT_EQ(run({image_, "20", "--within", "3-7"}).err, kSwept + "1 ссылка на 1 адрес\n");
   EXPECT_EQ(run({image_, "20", "--kinds", "abs32", "--base", "10"}).code, 1);
   const auto based = run({image_, "10", "--kinds", "abs32", "--base", "10"});
-  EXPECT_EQ(based.err, "1 ссылка на 1 адрес\n");
+  EXPECT_EQ(based.err, kSwept + "1 ссылка на 1 адрес\n");
   const auto none = run({image_, "1000"});
-  EXPECT_EQ(none.out, "Смещение  Вид     Цель      Байты  Инструкция\n");
-  EXPECT_EQ(none.err, "0 ссылок на 0 адресов\n");
+  EXPECT_EQ(none.out, "Смещение  Вид     Где      Цель      Байты  Инструкция\n");
+  EXPECT_EQ(none.err, kSwept + "0 ссылок на 0 адресов\n");
   EXPECT_EQ(none.code, 1);
 }
 
@@ -133,7 +139,7 @@ TEST_F(RefsCommand, TargetsFromAFileAMillionOfThem) {
   for (std::uint32_t t = 0; t < 1000000; ++t) list += std::to_string(0x100000 + t) + "\n";
   list += "20\n";
   const auto many = run({image_, "--targets", write("list.txt", list)});
-  EXPECT_EQ(many.err, "3 ссылки на 1 адрес\n");
+  EXPECT_EQ(many.err, kSwept + "3 ссылки на 1 адрес\n");
   EXPECT_EQ(many.code, 0);
 }
 

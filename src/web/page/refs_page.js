@@ -24,7 +24,8 @@ class RefsTableView extends ListView {
 
 const refsTable = new RefsTableView($('refs-table'));
 refsTable.onCopied = (lines) => say(`Скопировано строк: ${lines}`);
-const refsColumns = ['at', 'kind', 'target', 'bytes', 'insn'];
+// In the engine's order of columns, not the order on screen.
+const refsColumns = ['at', 'kind', 'target', 'bytes', 'insn', 'where'];
 const refsView = {column: 2, descending: false};
 const refsExports = [$('refs-jsonl'), $('refs-csv')];
 // The request of the run whose references the table holds, which a fresh
@@ -36,7 +37,13 @@ const checkedKinds = (name) => [...document.querySelectorAll(`input[name="${name
     .map((box) => box.value).join(',');
 
 function currentRefsView() {
-  return {...refsView, kinds: checkedKinds('refs-show'), targets: $('refs-filter').value};
+  return {
+    ...refsView,
+    kinds: checkedKinds('refs-show'),
+    targets: $('refs-filter').value,
+    where: checkedKinds('refs-where'),
+    sure: $('refs-sure').checked,
+  };
 }
 
 // A completed run may find nothing: its exports are then the command
@@ -120,8 +127,8 @@ function askView() {
 // The headings are buttons; the one sorted by says so, in its mark and to a
 // screen reader.
 function showSort() {
-  document.querySelectorAll('#refs-head button').forEach((button, k) => {
-    const sorted = k === refsView.column;
+  document.querySelectorAll('#refs-head button').forEach((button) => {
+    const sorted = refsColumns.indexOf(button.dataset.column) === refsView.column;
     button.dataset.sorted = sorted ? (refsView.descending ? '▼' : '▲') : '';
     const said = refsView.descending ? 'по убыванию' : 'по возрастанию';
     button.setAttribute('aria-label', button.textContent + (sorted ? `, сортировка ${said}` : ''));
@@ -138,9 +145,10 @@ document.querySelectorAll('#refs-head button').forEach((button) => {
   });
 });
 
-for (const box of document.querySelectorAll('input[name="refs-show"]')) {
+for (const box of document.querySelectorAll('input[name="refs-show"], input[name="refs-where"]')) {
   box.addEventListener('change', askView);
 }
+$('refs-sure').addEventListener('change', askView);
 // The target filter applies as typing pauses, or at once on Enter.
 let filterTimer = 0;
 $('refs-filter').addEventListener('input', () => {

@@ -60,7 +60,8 @@ function postList() {
 // The references table as the page's view asks for it: sorted and
 // filtered by the engine, sent as lines of tab-separated cells.
 function postRefsTable(view, run) {
-  const error = session.refsView(view.column, view.descending, view.kinds, view.targets);
+  const error = session.refsView(view.column, view.descending, view.kinds, view.targets,
+                                 view.where, view.sure);
   if (error) {
     post({type: 'refsFilterError', text: error});
     if (!run) return;

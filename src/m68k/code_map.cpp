@@ -1,0 +1,77 @@
+#include "code_map.h"
+
+#include <bit>
+
+namespace corvalis::m68k {
+
+namespace {
+
+// The longest 68000 instruction is 10 bytes.
+constexpr std::uint64_t kLongestInstruction = 10;
+
+}  // namespace
+
+CodeMap::CodeMap(std::uint64_t size) : size_(size) {
+  const std::uint64_t words = (size + 1) / 2;
+  const std::size_t longs = static_cast<std::size_t>((words + 63) / 64);
+  for (Bits* bits : {&starts_, &code_, &table_, &longEntries_, &wordTableBases_, &routines_}) {
+    bits->assign(longs, 0);
+  }
+}
+
+std::optional<std::uint32_t> CodeMap::instructionAt(std::uint64_t offset) const {
+  if (!isCode(offset)) return std::nullopt;
+  std::uint64_t at = offset & ~std::uint64_t{1};
+  for (std::uint64_t back = 0; back < kLongestInstruction; back += 2, at -= 2) {
+    if (isStart(at)) return static_cast<std::uint32_t>(at);
+    if (at == 0) break;
+  }
+  return std::nullopt;
+}
+
+void CodeMap::markInstruction(std::uint32_t at, unsigned length) {
+  set(starts_, at);
+  for (std::uint64_t k = 0; k < length && at + k < size_; k += 2) set(code_, at + k);
+}
+
+void CodeMap::markTable(std::uint32_t first, std::uint32_t last) {
+  for (std::uint64_t at = first & ~1u; at <= last && at < size_; at += 2) set(table_, at);
+}
+
+void CodeMap::markLongEntry(std::uint32_t at) {
+  if (at < size_) set(longEntries_, at);
+}
+
+void CodeMap::markWordTableBase(std::uint32_t at) {
+  if (at < size_) set(wordTableBases_, at);
+}
+
+void CodeMap::markRoutine(std::uint32_t at) {
+  if (at < size_) set(routines_, at);
+}
+
+std::vector<Region> CodeMap::regions() const {
+  std::vector<Region> out;
+  for (std::uint64_t at = 0; at < size_; at += 2) {
+    const RegionKind kind = isCode(at)    ? RegionKind::Code
+                            : isTable(at) ? RegionKind::Table
+                                          : RegionKind::Data;
+    const auto last = static_cast<std::uint32_t>(at + 1 < size_ ? at + 1 : at);
+    if (!out.empty() && out.back().kind == kind) {
+      out.back().end = last;
+    } else {
+      out.push_back({static_cast<std::uint32_t>(at), last, kind});
+    }
+  }
+  return out;
+}
+
+std::uint64_t CodeMap::codeBytes() const {
+  std::uint64_t words = 0;
+  for (const std::uint64_t bits : code_) words += static_cast<std::uint64_t>(std::popcount(bits));
+  std::uint64_t bytes = words * 2;
+  if (size_ % 2 != 0 && isCode(size_ - 1)) --bytes;
+  return bytes;
+}
+
+}  // namespace corvalis::m68k

@@ -1,0 +1,75 @@
+#pragma once
+
+// What the code analysis learnt of an image, offset by offset: which words
+// start an instruction reached as code, which belong to one, which form a
+// table, and where each long pointer entry of a table starts. A few bits per
+// 68000 word, so a 64 MiB image costs 24 MiB.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace corvalis::m68k {
+
+enum class RegionKind : std::uint8_t { Code, Table, Data };
+
+// An inclusive range of image offsets.
+struct Region {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  RegionKind kind = RegionKind::Data;
+  bool operator==(const Region&) const = default;
+};
+
+class CodeMap {
+ public:
+  CodeMap() = default;
+  explicit CodeMap(std::uint64_t size);
+
+  std::uint64_t size() const { return size_; }
+
+  bool isStart(std::uint64_t offset) const { return test(starts_, offset); }
+  bool isCode(std::uint64_t offset) const { return test(code_, offset); }
+  bool isTable(std::uint64_t offset) const { return test(table_, offset); }
+  // A long entry of a pointer table (or of the vector table) starts here.
+  bool isLongEntry(std::uint64_t offset) const { return test(longEntries_, offset); }
+  // The first word of an offset table whose entries count from its own start.
+  bool isWordTableBase(std::uint64_t offset) const { return test(wordTableBases_, offset); }
+  // A routine starts here: a seed, or where a call or a jump leads.
+  bool isRoutine(std::uint64_t offset) const { return test(routines_, offset); }
+
+  // The start of the reached instruction whose bytes include `offset`.
+  std::optional<std::uint32_t> instructionAt(std::uint64_t offset) const;
+
+  void markInstruction(std::uint32_t at, unsigned length);
+  void markTable(std::uint32_t first, std::uint32_t last);
+  void markLongEntry(std::uint32_t at);
+  void markWordTableBase(std::uint32_t at);
+  void markRoutine(std::uint32_t at);
+
+  // Code, tables and data in order, each a maximal run.
+  std::vector<Region> regions() const;
+  std::uint64_t codeBytes() const;
+
+  // False when the code was found by a linear sweep rather than from seeds:
+  // then nothing it says is certain.
+  bool sure = true;
+  std::uint64_t seeds = 0;
+
+ private:
+  using Bits = std::vector<std::uint64_t>;
+  bool test(const Bits& bits, std::uint64_t offset) const {
+    if (offset >= size_) return false;
+    const std::uint64_t word = offset / 2;
+    return ((bits[static_cast<std::size_t>(word / 64)] >> (word % 64)) & 1) != 0;
+  }
+  static void set(Bits& bits, std::uint64_t offset) {
+    const std::uint64_t word = offset / 2;
+    bits[static_cast<std::size_t>(word / 64)] |= std::uint64_t{1} << (word % 64);
+  }
+
+  std::uint64_t size_ = 0;
+  Bits starts_, code_, table_, longEntries_, wordTableBases_, routines_;
+};
+
+}  // namespace corvalis::m68k

@@ -1,0 +1,17 @@
+#pragma once
+
+// The fallback when nothing says where code starts: decode from the first
+// byte on, keep every run of instructions that ends in a return or a jump
+// within 64 instructions, and step over a word wherever a run breaks off.
+// One pass from the end finds every offset's run, so the cost is linear.
+
+#include <cstdint>
+#include <span>
+
+#include "code_map.h"
+
+namespace corvalis::m68k {
+
+void sweepLinearly(std::span<const std::uint8_t> image, CodeMap& map);
+
+}  // namespace corvalis::m68k

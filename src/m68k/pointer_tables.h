@@ -1,0 +1,24 @@
+#pragma once
+
+// Tables of pointers in data: runs of consecutive longs that all lead to
+// plausible places in the image.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "code_map.h"
+
+namespace corvalis::m68k {
+
+// Finds the runs outside code and known tables, and records each as a table
+// and each of its entries as a long entry in `map`.
+void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, CodeMap& map);
+
+// The offsets that every long in data (outside code) leads to, where it
+// leads to an even offset in the image that is not known code: the places a
+// lone pointer to a routine may name.
+std::vector<std::uint32_t> findDataPointers(std::span<const std::uint8_t> image, std::uint32_t base,
+                                            const CodeMap& map);
+
+}  // namespace corvalis::m68k

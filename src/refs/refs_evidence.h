@@ -1,0 +1,57 @@
+#pragma once
+
+// Why a reference is believed: where it stands by the code analysis (an
+// operand of code, an entry of a table, data, or inside code but no operand)
+// and whether the analysis makes it certain. A step after the scan: the
+// scan finds everything, this says which lines are real.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "m68k/code_map.h"
+#include "refs.h"
+
+namespace corvalis {
+
+class WindowOps;
+
+std::string_view refWhereName(RefWhere where);
+
+// Which references a listing keeps: --where and --sure.
+struct RefFilter {
+  unsigned where = 0xF;  // bit n: RefWhere n
+  bool sureOnly = false;
+  bool keeps(const Reference& ref) const {
+    return ((where >> static_cast<unsigned>(ref.where)) & 1) != 0 && (!sureOnly || ref.sure);
+  }
+};
+
+// "code,table": the where bits, or the message that refuses the text.
+std::variant<unsigned, std::string> parseWhereList(std::string_view text);
+
+class RefEvidence {
+ public:
+  RefEvidence(std::span<const std::uint8_t> image, const m68k::CodeMap& map)
+      : image_(image), map_(map) {}
+  // Sets ref.where and ref.sure.
+  void judge(Reference& ref) const;
+
+ private:
+  RefWhere whereOfLong(const Reference& ref, bool& sure) const;
+  RefWhere whereOfWord(const Reference& ref, bool& sure) const;
+
+  std::span<const std::uint8_t> image_;
+  const m68k::CodeMap& map_;
+};
+
+// `inner` with every reference judged, passing on only those the filter
+// keeps (so a run's count message counts those); `evidence` must outlive it.
+ReferenceSource judgedReferenceSource(ReferenceSource inner, const RefEvidence& evidence,
+                                      const RefFilter& filter);
+
+}  // namespace corvalis
