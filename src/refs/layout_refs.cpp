@@ -9,7 +9,6 @@ namespace corvalis {
 
 namespace {
 
-
 bool inRanges(const std::vector<OffsetRange>& sorted, std::uint32_t at) {
   const auto after =
       std::upper_bound(sorted.begin(), sorted.end(), at,

@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kWhereNames = {"code", "table", "data", "inside"};
 
-
 std::uint32_t signedWord(std::uint32_t word) {
   return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(word)));
 }
