@@ -1,18 +1,29 @@
 #include "evidence_options.h"
 
+#include "analysis_arguments.h"
+#include "refs/refs_evidence.h"
+
 namespace corvalis {
 
 std::variant<Evidence, std::string> Evidence::fromOptions(const EvidenceOptions& options,
-                                                          std::span<const std::uint8_t> /*image*/,
-                                                          std::uint32_t /*base*/) {
-  if (options.given()) {
-    return std::string(
-        "Параметры --entry, --entries и --map пока не поддерживаются: "
-        "анализ кода ещё не подключён");
-  }
-  return Evidence();
+                                                          std::span<const std::uint8_t> image,
+                                                          std::uint32_t base) {
+  AnalysisArguments analysis;
+  analysis.entries = options.entries;
+  analysis.entriesFile = options.entriesFile;
+  analysis.mapFile = options.map;
+  auto analysed = codeMapFor(image, base, analysis);
+  if (auto* error = std::get_if<std::string>(&analysed)) return *error;
+  Evidence evidence;
+  evidence.image_ = image;
+  evidence.map_ =
+      std::make_shared<const m68k::CodeMap>(std::move(std::get<m68k::CodeMap>(analysed)));
+  return evidence;
 }
 
-void Evidence::mark(std::vector<Reference>& /*refs*/) const {}
+void Evidence::mark(std::vector<Reference>& refs) const {
+  const RefEvidence judge(image_, *map_);
+  for (Reference& ref : refs) judge.judge(ref);
+}
 
 }  // namespace corvalis

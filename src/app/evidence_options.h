@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "m68k/code_map.h"
 #include "refs/refs.h"
 
 namespace corvalis {
@@ -24,16 +26,18 @@ struct EvidenceOptions {
 // there with where it stands and whether it is sure.
 class Evidence {
  public:
-  // The evidence the options ask for, or the message (Russian) refusing
-  // them. This is the one place the analysis is plugged in; until it is,
-  // giving any of the options is refused.
+  // The code analysis of `image` (which must outlive the evidence) from the
+  // options' seeds or map, or the message (Russian) refusing them.
   static std::variant<Evidence, std::string> fromOptions(const EvidenceOptions& options,
                                                          std::span<const std::uint8_t> image,
                                                          std::uint32_t base);
 
-  // Sets `where` and `sure` of every reference; without the analysis they
-  // stay as the search left them.
+  // Sets `where` and `sure` of every reference.
   void mark(std::vector<Reference>& refs) const;
+
+ private:
+  std::span<const std::uint8_t> image_;
+  std::shared_ptr<const m68k::CodeMap> map_;
 };
 
 }  // namespace corvalis

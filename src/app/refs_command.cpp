@@ -189,7 +189,7 @@ int run(const Arguments& args) {
     if (auto* error = std::get_if<std::string>(&analysed)) throw Refusal{*error};
     const auto& codeMap = std::get<m68k::CodeMap>(analysed);
     ops.printLine(analysisSummary(codeMap, args.analysis.mapFile.has_value()));
-    const RefEvidence evidence(layout.image(), codeMap);
+    const RefEvidence evidence(layout.image(), codeMap, layout.relocates());
 
     // Lines go out a piece at a time, so the output never sits in memory
     // whole; it does for --save, which writes the file in one go.

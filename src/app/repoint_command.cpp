@@ -35,7 +35,7 @@ struct Arguments {
   std::string block;
   std::string dest;
   bool copy = false;
-  std::string kinds;
+  std::optional<std::string> kinds;
   std::string base = "0";
   EvidenceOptions evidence;
   std::optional<std::string> where;

@@ -129,7 +129,11 @@ void RefEvidence::judge(Reference& ref) const {
   // Nothing leads into the middle of an instruction.
   if (map_.isCode(ref.target) && !map_.isStart(ref.target)) sure = false;
   // The loader patches what its relocation table names: a pointer for certain.
-  ref.sure = ref.reloc || (sure && map_.sure);
+  if (relocated_ && ref.kind == RefKind::Abs32) {
+    ref.sure = ref.reloc;
+  } else {
+    ref.sure = ref.reloc || (sure && map_.sure);
+  }
 }
 
 ReferenceSource judgedReferenceSource(ReferenceSource inner, const RefEvidence& evidence,

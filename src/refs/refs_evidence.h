@@ -36,8 +36,10 @@ std::variant<unsigned, std::string> parseWhereList(std::string_view text);
 
 class RefEvidence {
  public:
-  RefEvidence(std::span<const std::uint8_t> image, const m68k::CodeMap& map)
-      : image_(image), map_(map) {}
+  // `relocated`: the image is an executable whose relocation table names
+  // every absolute long the loader patches, so no other abs32 is sure.
+  RefEvidence(std::span<const std::uint8_t> image, const m68k::CodeMap& map, bool relocated = false)
+      : image_(image), map_(map), relocated_(relocated) {}
   // Sets ref.where and ref.sure.
   void judge(Reference& ref) const;
 
@@ -47,6 +49,7 @@ class RefEvidence {
 
   std::span<const std::uint8_t> image_;
   const m68k::CodeMap& map_;
+  bool relocated_ = false;
 };
 
 // `inner` with every reference judged, passing on only those the filter

@@ -123,8 +123,9 @@ TEST_F(Layout, JudgesEachReferenceByWhereItStands) {
       {"at_absolute_long", 0, RefKind::Abs32, RefWhere::Code, true},
       {"code_lea_mid", 0, RefKind::Pc, RefWhere::Code, false},  // into an instruction
       {"code_lea_string", 0, RefKind::Pc, RefWhere::Code, true},
-      {"at_pc_displacement", 0, RefKind::Disp16, RefWhere::Code, true},
-      {"at_branch_displacement", 0, RefKind::Disp16, RefWhere::Code, true},
+      // A displacement word is listed as its instruction, two bytes before.
+      {"at_pc_displacement", -2u, RefKind::Pc, RefWhere::Code, true},
+      {"at_branch_displacement", -2u, RefKind::Branch, RefWhere::Code, true},
       {"at_chance", 0, RefKind::Abs32, RefWhere::Inside, false},  // 0000 | 0240
       {"at_immediate_word", 0, RefKind::Disp16, RefWhere::Inside, false},
       {"code_switch_jump", 0, RefKind::Pc, RefWhere::Code, true},
@@ -198,7 +199,15 @@ TEST_P(Program, PlacesEveryRelocatedReference) {
     const std::uint32_t at = static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16)) - kBase;
     const bool inCode = section.find(".rela.text") != std::string::npos;
     const RefKind kind = m[2] == "R_68K_32" ? RefKind::Abs32 : RefKind::Disp16;
-    const auto found = refs.find({at, kind});
+    auto found = refs.find({at, kind});
+    // A displacement word of a listed pc operand or branch is listed as that
+    // instruction, which starts one or two words before it.
+    for (const std::uint32_t back : {2u, 4u}) {
+      for (const RefKind instruction : {RefKind::Pc, RefKind::Branch}) {
+        if (kind == RefKind::Disp16 && found == refs.end())
+          found = refs.find({at - back, instruction});
+      }
+    }
     ASSERT_NE(found, refs.end()) << std::hex << at << " " << text;
     const RefWhere where = found->second.where;
     if (inCode) {

@@ -50,14 +50,14 @@ TEST_F(AnalysisCommand, EntriesMakeCodeSureAndTheOptionsChooseByIt) {
   EXPECT_EQ(text.out,
             "Смещение  Вид     Где      Цель      Байты  Инструкция\n"
             "00000000  pc      code   * 00000020  41 FA 00 1E  lea.l $20(pc), a0\n"
-            "00000002  disp16  code   * 00000020  00 1E\n"
             "00000004  branch  code   * 00000020  60 1A  bra.b $20\n"
             "00000008  abs32   data     00000020  00 00 00 20\n");
-  EXPECT_EQ(text.err, summary + "4 ссылки на 1 адрес\n");
+  EXPECT_EQ(text.err, summary + "3 ссылки на 1 адрес\n");
 
   const auto data =
       run({"refs", image_, "20", "--entry", "0", "--where", "data,inside", "--format", "csv"});
-  EXPECT_EQ(data.out, "at,kind,target,bytes,insn,where,sure\n8,abs32,32,00000020,,data,false\n");
+  EXPECT_EQ(data.out,
+            "at,kind,target,bytes,insn,where,sure,file_at\n8,abs32,32,00000020,,data,false,8\n");
   EXPECT_EQ(data.err, summary + "1 ссылка на 1 адрес\n");
 
   const auto sure =
@@ -65,7 +65,7 @@ TEST_F(AnalysisCommand, EntriesMakeCodeSureAndTheOptionsChooseByIt) {
            "--kinds", "pc,abs32", "--format", "jsonl"});
   EXPECT_EQ(sure.out,
             "{\"at\":0,\"kind\":\"pc\",\"target\":32,\"bytes\":\"41FA001E\",\"insn\":\"lea.l "
-            "$20(pc), a0\",\"where\":\"code\",\"sure\":true}\n");
+            "$20(pc), a0\",\"where\":\"code\",\"sure\":true,\"file_at\":0}\n");
 
   // Under a base, entries are 68000 addresses.
   EXPECT_EQ(run({"refs", image_, "20", "--base", "1000", "--entry", "0x1000", "--sure"}).code, 0);

@@ -117,37 +117,43 @@ TEST_F(LayoutsCommand, AnAmigaExecutablesPointersAreCertainAndNamedByHunk) {
   // start at 34 and the data's at 8C.
   const auto text = run({"refs", file, "1:0", "--kinds", "pc,abs32"});
   EXPECT_EQ(text.code, 0);
-  EXPECT_EQ(text.err, "hunk: метка 00 00 03 F3 (HUNK_HEADER)\n4 ссылки на 1 адрес\n");
-  const std::string header =
-      "Смещение  Хунк:смещ.   В файле   Вид     Цель      Хунк:смещ.   Рел.  Байты  Инструкция\n";
-  ASSERT_EQ(text.out.substr(0, header.size()), header);
-  EXPECT_NE(
-      text.out.find("  0:00000006   0000003A  abs32   00000028  1:00000000   да    00 00 00 28\n"),
-      std::string::npos)
-      << text.out;
-  EXPECT_NE(
-      text.out.find("00000000  0:00000000   00000034  pc      00000028  1:00000000   -     41 FA"),
-      std::string::npos)
-      << text.out;
+  EXPECT_EQ(text.err,
+            "hunk: метка 00 00 03 F3 (HUNK_HEADER)\n"
+            "Код: 36 из 140 байт (25,7 %), точек входа: 1\n"
+            "4 ссылки на 1 адрес\n");
+  // The entry point seeds the analysis: the code's references are code.
+  EXPECT_EQ(
+      text.out,
+      "Смещение  Хунк:смещ.   В файле   Вид     Где      Цель      Хунк:смещ.   Рел.  Байты  "
+      "Инструкция\n"
+      "00000000  0:00000000   00000034  pc      code   * 00000028  1:00000000   -     41 FA 00 "
+      "26  lea.l $28(pc), a0\n"
+      "00000006  0:00000006   0000003A  abs32   code   * 00000028  1:00000000   да    00 00 00 "
+      "28\n"
+      "0000000C  0:0000000C   00000040  abs32   code   * 00000028  1:00000000   да    00 00 00 "
+      "28\n"
+      "00000036  1:0000000E   0000009A  abs32   table  * 00000028  1:00000000   да    00 00 00 "
+      "28\n");
 
   // Only the data hunk's pointers: the table's entry at 36 and no more.
   EXPECT_EQ(
       run({"refs", file, "1:0", "--kinds", "abs32", "--within", "1:0-1:23", "--format", "csv"}).out,
-      "at,kind,target,bytes,insn,file_at,reloc\n54,abs32,40,00000028,," +
+      "at,kind,target,bytes,insn,where,sure,file_at,reloc\n54,abs32,40,00000028,,table,true," +
           std::to_string(140 + 0x36 - 0x28) + ",true\n");
 
   const auto jsonl = run({"refs", file, "22", "--kinds", "abs32", "--format", "jsonl"});
   EXPECT_EQ(jsonl.out,
-            "{\"at\":58,\"kind\":\"abs32\",\"target\":34,\"bytes\":\"00000022\",\"file_at\":" +
-                std::to_string(140 + 0x3A - 0x28) + ",\"reloc\":true,\"sure\":true}\n");
+            "{\"at\":58,\"kind\":\"abs32\",\"target\":34,\"bytes\":\"00000022\",\"where\":"
+            "\"table\",\"sure\":true,\"file_at\":" +
+                std::to_string(140 + 0x3A - 0x28) + ",\"reloc\":true}\n");
   const auto all =
       run({"refs", file, "22", "--kinds", "abs32", "--format", "csv", "--unrelocated"});
   EXPECT_EQ(all.out,
-            "at,kind,target,bytes,insn,file_at,reloc\n"
-            "58,abs32,34,00000022,," +
+            "at,kind,target,bytes,insn,where,sure,file_at,reloc\n"
+            "58,abs32,34,00000022,,table,true," +
                 std::to_string(140 + 0x3A - 0x28) +
                 ",true\n"
-                "70,abs32,34,00000022,," +
+                "70,abs32,34,00000022,,table,false," +
                 std::to_string(140 + 0x46 - 0x28) + ",false\n");
 }
 

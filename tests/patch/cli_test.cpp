@@ -117,7 +117,7 @@ TEST_F(PatchCommands, BadInputIsOneRussianLineAndNothingWritten) {
       {{image_, "100-10F", "180", "--patch", at("new.txt")}, ".ips"},
       {{image_, "100-10F", "180"}, "--dry-run"},
       {{image_, "100-10F", "180", "--dry-run", "--where", "everywhere"}, "everywhere"},
-      {{image_, "100-10F", "180", "--dry-run", "--entry", "0"}, "анализ"},
+      {{image_, "100-10F", "180", "--dry-run", "--entry", "XYZ"}, "XYZ"},
   };
   for (const Bad& bad : cases) {
     std::vector<std::string> args = bad.args;

@@ -101,10 +101,10 @@ TEST_F(RefsCommand, ADisplacementWordIsListedOnceAsItsInstruction) {
     std::string err;
   };
   const Case cases[] = {
-      {{"--kinds", "pc,disp16"}, "1 ссылка на 1 адрес\n"},
-      {{"--kinds", "disp16"}, "1 ссылка на 1 адрес\n"},
-      {{"--kinds", "branch,disp16"}, "2 ссылки на 1 адрес\n"},
-      {{"--kinds", "pc,disp16", "--within", "2-3"}, "1 ссылка на 1 адрес\n"},
+      {{"--kinds", "pc,disp16"}, kSwept + "1 ссылка на 1 адрес\n"},
+      {{"--kinds", "disp16"}, kSwept + "1 ссылка на 1 адрес\n"},
+      {{"--kinds", "branch,disp16"}, kSwept + "2 ссылки на 1 адрес\n"},
+      {{"--kinds", "pc,disp16", "--within", "2-3"}, kSwept + "1 ссылка на 1 адрес\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {image_, "20"};
@@ -126,9 +126,9 @@ TEST_F(RefsCommand, TheBaseWrapsModulo2To32) {
   for (const std::string base : {"FFFFFFE4", "-1C", " -1c"}) {
     const auto r = run({image, "38", "--base", base, "--kinds", "abs32,absw"});
     EXPECT_EQ(r.out,
-              "Смещение  Вид     Цель      Байты  Инструкция\n"
-              "00000010  absw    00000038  31 F8 00 1C 00 1C  move.w $1c.w, $1c.w\n"
-              "00000022  abs32   00000038  00 00 00 1C\n")
+              "Смещение  Вид     Где      Цель      Байты  Инструкция\n"
+              "00000010  absw    data     00000038  31 F8 00 1C 00 1C  move.w $1c.w, $1c.w\n"
+              "00000022  abs32   data     00000038  00 00 00 1C\n")
         << base;
     EXPECT_EQ(r.code, 0) << base;
   }
