@@ -72,7 +72,7 @@ Object.assign(workerMessages, {
     setBusy(false);
     if (!m.bytes) return;
     const stem = ($('Label2').textContent || 'image').replace(/\.[^.]*$/, '');
-    const names = {ips: `${stem}.ips`, bps: `${stem}.bps`, image: `${stem}-перенесён.bin`};
+    const names = {ips: `${stem}.ips`, bps: `${stem}.bps`, image: `${stem}-new.bin`};
     download(m.bytes, names[m.what]);
   },
 });
