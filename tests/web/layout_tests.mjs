@@ -157,7 +157,7 @@ describe('layouts', () => {
     await page.close();
   });
 
-  test('a pair takes its second file, and each reference names the file holding it', async () => {
+  test('a pair takes its second file, and each reference names the file holding its byte', async () => {
     const image = readFileSync(flat.path);
     const even = write('forms.even', halfOf(image, 0));
     const odd = write('forms.odd', halfOf(image, 1));
@@ -176,7 +176,7 @@ describe('layouts', () => {
     assert.deepEqual(await runRefs(page, targets), cli.messages.slice(1));
     const rows = await shownRows(page);
     assert.deepEqual(rows, rowsOf(cli.out));
-    assert.ok(rows.some((row) => row[5].startsWith('forms.odd:')));
+    assert.ok(rows.length > 0 && rows.every((row) => /^forms\.(even|odd):/.test(row[5])));
     const file = await download(page, 'refs-jsonl', 'refs.jsonl');
     assert.equal(file.bytes.toString('utf8'), cli.out);
     assert.deepEqual(page.errors, []);
