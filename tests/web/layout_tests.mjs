@@ -184,6 +184,42 @@ describe('layouts', () => {
   });
 });
 
+describe('a cancel', () => {
+  test('the fresh worker reads the file with the layout chosen, and a kept plan still downloads',
+       async () => {
+    // 2 MiB of longs 0x1000, byte-swapped: long enough to cancel a search.
+    const table = Buffer.alloc(2 * 1024 * 1024);
+    for (let at = 0; at < table.length; at += 4) table.writeUInt32BE(0x1000, at);
+    const swapped = write('table.swp', swappedOf(table));
+    const page = await pageWith(swapped);
+    await chooseLayout(page, 'swap');
+    const cli = cliRefs(basename(swapped), ['1000', '--layout', 'swap', '--kinds', 'abs32'],
+                        {cwd: folder});
+    assert.equal(cli.code, 0);
+    await plan(page, {block: '1000-100F', dest: '1FFF00', unsure: 'skip'});
+    assert.equal(await page.$eval('#repoint-ips', (b) => b.disabled), false);
+
+    await page.$eval('#refs-targets', (el) => { el.value = '0-FFFFFFFF'; });
+    await page.evaluate(() => {
+      document.getElementById('refs-run').click();
+      document.getElementById('cancel').click();
+    });
+    await page.waitForSelector('body[data-ready="true"]');
+    await page.$$eval('input[name="refs-kind"]', (boxes) => {
+      for (const box of boxes) box.checked = box.value === 'abs32';
+    });
+    assert.deepEqual(await runRefs(page, '1000'), cli.messages.slice(1));
+
+    const out = fresh('corvalis-repoint-');
+    cliRepoint(swapped, ['1000-100F', '1FFF00', '--skip-unsure', '--patch', join(out, 'p.bps')]);
+    const file = await download(page, 'repoint-bps', 'table.bps');
+    assert.ok(file.bytes.equals(readFileSync(join(out, 'p.bps'))));
+    rmSync(out, {recursive: true, force: true});
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
 // ---- "Перенести".
 
 // 4 KiB of FF with a string block at 800-83F, two longs into it, one to
