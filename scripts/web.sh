@@ -75,6 +75,7 @@ case "$command" in
     node tests/web/state_tests.mjs
     node tests/web/input_tests.mjs
     node tests/web/reach_tests.mjs
+    node tests/web/layout_tests.mjs
     ;;
   bench)
     build_page

@@ -39,13 +39,14 @@ std::string writeBps(std::span<const std::uint8_t> source, std::span<const std::
   appendNumber(out, source.size());
   appendNumber(out, target.size());
   appendNumber(out, 0);  // no metadata
-  const auto same = [&](std::uint64_t i) { return i < source.size() && source[i] == target[i]; };
-  std::uint64_t i = 0;
+  const auto same = [&](std::size_t i) { return i < source.size() && source[i] == target[i]; };
+  // size_t, not 64 bits: the page's engine is 32-bit WebAssembly.
+  std::size_t i = 0;
   while (i < target.size()) {
-    std::uint64_t end = i + 1;
+    std::size_t end = i + 1;
     const bool kept = same(i);
     while (end < target.size() && same(end) == kept) ++end;
-    appendNumber(out, ((end - i - 1) << 2) | (kept ? kSourceRead : kTargetRead));
+    appendNumber(out, (std::uint64_t{end - i - 1} << 2) | (kept ? kSourceRead : kTargetRead));
     if (!kept) out.append(reinterpret_cast<const char*>(target.data() + i), end - i);
     i = end;
   }

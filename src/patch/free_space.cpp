@@ -31,9 +31,9 @@ std::vector<FreeRun> fillRuns(std::span<const std::uint8_t> image, const FreeOpt
     const std::uint64_t last = std::min<std::uint64_t>(area.last, image.size() - 1);
     std::uint64_t i = area.first;
     while (i <= last) {
-      const std::uint8_t b = image[i];
+      const std::uint8_t b = image[static_cast<std::size_t>(i)];
       std::uint64_t end = i;
-      while (end + 1 <= last && image[end + 1] == b) ++end;
+      while (end + 1 <= last && image[static_cast<std::size_t>(end + 1)] == b) ++end;
       if (fill[b] && end - i + 1 >= options.min) {
         runs.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end), b});
       }

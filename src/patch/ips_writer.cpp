@@ -21,7 +21,9 @@ void appendBig(std::string& out, std::uint64_t value, int bytes) {
 std::optional<std::string> writeIps(std::span<const std::uint8_t> source,
                                     std::span<const std::uint8_t> target) {
   if (target.size() > kIpsMaxSize) return std::nullopt;
-  const auto differs = [&](std::uint64_t i) {
+  // Offsets fit size_t: an IPS target is at most 16 MiB.
+  const auto differs = [&](std::uint64_t at) {
+    const auto i = static_cast<std::size_t>(at);
     return i >= source.size() || source[i] != target[i];
   };
   std::string out = "PATCH";
@@ -48,7 +50,8 @@ std::optional<std::string> writeIps(std::span<const std::uint8_t> source,
     }
     appendBig(out, start, 3);
     appendBig(out, end - start, 2);
-    out.append(reinterpret_cast<const char*>(target.data() + start), end - start);
+    out.append(reinterpret_cast<const char*>(target.data() + start),
+               static_cast<std::size_t>(end - start));
     i = end;
   }
   out.append("EOF");

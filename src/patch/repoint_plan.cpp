@@ -116,7 +116,7 @@ class Planner {
   void buildImage() {
     plan_.image.assign(image_.begin(), image_.end());
     const std::uint64_t end = std::max<std::uint64_t>(image_.size(), destLast_ + 1);
-    plan_.image.resize(end, request_.fill);
+    plan_.image.resize(static_cast<std::size_t>(end), request_.fill);
     if (!request_.copy) {
       std::fill(plan_.image.data() + first_, plan_.image.data() + last_ + 1, request_.fill);
     }

@@ -21,8 +21,8 @@ mkdirSync(out, {recursive: true});
 // The page's parts, in the order they run: each adds its controls' handlers
 // and what it keeps to the frame page.js sets up.
 const pageScripts = [
-  'list_view.js', 'messages.js', 'page.js', 'file_choice.js', 'pointer_list.js', 'refs_page.js',
-  'targets_paste.js', 'offline.js',
+  'list_view.js', 'messages.js', 'page.js', 'file_choice.js', 'layout_choice.js',
+  'pointer_list.js', 'refs_page.js', 'targets_paste.js', 'repoint_page.js', 'offline.js',
 ];
 const workerSource = readFileSync(glue, 'utf8') + '\n' + read('worker.js');
 const script = [

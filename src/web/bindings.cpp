@@ -6,6 +6,17 @@
 
 EMSCRIPTEN_BINDINGS(corvalis) {
   using corvalis::web::PageSession;
+  using corvalis::web::RepointFields;
+  emscripten::value_object<RepointFields>("RepointFields")
+      .field("block", &RepointFields::block)
+      .field("dest", &RepointFields::dest)
+      .field("copy", &RepointFields::copy)
+      .field("kinds", &RepointFields::kinds)
+      .field("base", &RepointFields::base)
+      .field("where", &RepointFields::where)
+      .field("skipUnsure", &RepointFields::skipUnsure)
+      .field("force", &RepointFields::force)
+      .field("fill", &RepointFields::fill);
   emscripten::class_<PageSession>("PageSession")
       .constructor<emscripten::val>()
       .function("chooseFile", &PageSession::chooseFile)
@@ -21,5 +32,9 @@ EMSCRIPTEN_BINDINGS(corvalis) {
       .function("refsStartsView", &PageSession::refsStartsView)
       .function("refsShown", &PageSession::refsShown)
       .function("refsTotal", &PageSession::refsTotal)
-      .function("refsExport", &PageSession::refsExport);
+      .function("refsExport", &PageSession::refsExport)
+      .function("refsFileAt", &PageSession::refsFileAt)
+      .function("setLayout", &PageSession::setLayout)
+      .function("repoint", &PageSession::repoint)
+      .function("repointDownload", &PageSession::repointDownload);
 }

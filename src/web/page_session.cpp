@@ -9,8 +9,10 @@
 #include "image/texts.h"
 #include "image/user_error.h"
 #include "m68k/analysis.h"
+#include "page_layout.h"
 #include "refs/analysis_input.h"
 #include "refs/comma_list.h"
+#include "refs/layout_refs.h"
 #include "refs/refs_evidence.h"
 #include "refs/refs_format.h"
 #include "refs/refs_options.h"
@@ -45,6 +47,31 @@ PageSession::PageSession(emscripten::val page) : page_(page), ops_(page) {}
 void PageSession::chooseFile(const std::string& path) {
   ops_.offerFile(path);
   chooseImageFile(state_, ops_);
+  repoint_.reset();
+  repointSource_ = {};
+}
+
+emscripten::val PageSession::setLayout(const std::string& asked, const std::string& oddPath) {
+  layoutAsked_ = asked;
+  oddPath_ = oddPath;
+  emscripten::val said = emscripten::val::object();
+  said.set("line", std::string());
+  said.set("note", std::string());
+  said.set("error", std::string());
+  if (state_.RomFileName.empty()) return said;
+  try {
+    auto opened = openPageImage(state_.RomFileName, oddPath_, layoutAsked_);
+    if (auto* error = std::get_if<std::string>(&opened)) {
+      said.set("error", *error);
+    } else {
+      const PageImage& image = *std::get<std::unique_ptr<PageImage>>(opened);
+      said.set("line", layoutLine(image.layout()));
+      said.set("note", image.chosen.note);
+    }
+  } catch (...) {
+    said.set("error", userMessageForCurrentException());
+  }
+  return said;
 }
 
 emscripten::val PageSession::run(const std::string& search, const std::string& address,
@@ -118,20 +145,28 @@ emscripten::val PageSession::refs(const std::string& targets, const std::string&
     auto query = refsQueryFromOptions(options);
     if (auto* error = std::get_if<std::string>(&query)) return refuse(*error);
 
-    auto loaded = loadRomFile(state_.RomFileName);
-    if (auto* error = std::get_if<std::string>(&loaded)) return refuse(*error);
-    const auto image = std::get<RomImage>(loaded).bytes();
+    // Through the layout, as corvalis-find refs --layout reads the file.
+    auto opened = openPageImage(state_.RomFileName, oddPath_, layoutAsked_);
+    if (auto* error = std::get_if<std::string>(&opened)) return refuse(*error);
+    const PageImage& image = *std::get<std::unique_ptr<PageImage>>(opened);
+    const Layout& layout = image.layout();
     // Where each reference stands, as on the command line with no entry
-    // points: from the vector table, or a linear sweep.
+    // points given: from the vector table or the executable's entry, or a
+    // linear sweep.
     m68k::AnalysisOptions analysis;
     analysis.base = std::get<RefsQuery>(query).base;
-    const m68k::CodeMap map = m68k::analyseCode(image, analysis);
+    if (layout.entry()) analysis.entries.push_back(analysis.base + *layout.entry());
+    const m68k::CodeMap map = m68k::analyseCode(layout.image(), analysis);
     ops_.showMessage(analysisSummary(map, false));
-    std::vector<Reference> found = runReferenceSearch(image, std::get<RefsQuery>(query), ops_);
-    const RefEvidence evidence(image, map);
-    for (Reference& ref : found) evidence.judge(ref);
+    const RefEvidence evidence(layout.image(), map, layout.relocates());
+    const LayoutRefsQuery asked{std::get<RefsQuery>(std::move(query)), false};
+    std::vector<Reference> found;
+    runReferenceSource(
+        judgedReferenceSource(layoutReferenceSource(layout, image.names, asked), evidence, {}),
+        ops_, [&](const Reference& ref) { found.push_back(ref); });
     outcome.set("matches", static_cast<double>(found.size()));
     table_.reset(std::move(found));
+    table_.setColumns(refsColumnsFor(image.layout()));
     outcome.set("completed", true);
   } catch (...) {
     table_.reset({});
@@ -175,6 +210,64 @@ emscripten::val PageSession::refsExport(const std::string& format) const {
   if (!chosen) return emscripten::val::null();
   try {
     return bytesFor(table_.exported(*chosen));
+  } catch (...) {
+    page_.call<void>("showError", userMessageForCurrentException());
+    return emscripten::val::null();
+  }
+}
+
+emscripten::val PageSession::repoint(const RepointFields& fields) {
+  repoint_.reset();
+  repointSource_ = {};
+  if (state_.RomFileName.empty()) {
+    ops_.showMessage(texts::kNoFileChosen);
+    return emscripten::val::null();
+  }
+  try {
+    auto loaded = loadRomFile(state_.RomFileName);
+    if (auto* error = std::get_if<std::string>(&loaded)) {
+      page_.call<void>("showError", *error);
+      return emscripten::val::null();
+    }
+    RomImage source = std::get<RomImage>(std::move(loaded));
+    auto planned = planPageRepoint(source.bytes(), fields);
+    if (auto* error = std::get_if<std::string>(&planned)) {
+      page_.call<void>("showError", *error);
+      return emscripten::val::null();
+    }
+    PageRepoint& plan = std::get<PageRepoint>(planned);
+    emscripten::val out = emscripten::val::object();
+    out.set("text", plan.text);
+    out.set("verdict", plan.verdict);
+    out.set("refused", !plan.plan.refusal.empty());
+    std::string warnings;
+    for (const std::string& warning : plan.plan.warnings) warnings += warning + "\n";
+    out.set("warnings", warnings);
+    // Only a plan that may be written is kept: a refused one offers nothing.
+    if (plan.plan.refusal.empty()) {
+      repoint_ = std::move(plan);
+      repointSource_ = std::move(source);
+    }
+    return out;
+  } catch (...) {
+    page_.call<void>("showError", userMessageForCurrentException());
+    return emscripten::val::null();
+  }
+}
+
+emscripten::val PageSession::repointDownload(const std::string& what) const {
+  if (!repoint_) return emscripten::val::null();
+  try {
+    if (what == "image") {
+      const auto& image = repoint_->plan.image;
+      return bytesFor(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+    }
+    const PagePatch patch = pagePatch(repointSource_.bytes(), repoint_->plan, what == "bps");
+    if (!patch.error.empty()) {
+      page_.call<void>("showError", patch.error);
+      return emscripten::val::null();
+    }
+    return bytesFor(patch.bytes);
   } catch (...) {
     page_.call<void>("showError", userMessageForCurrentException());
     return emscripten::val::null();

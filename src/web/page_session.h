@@ -3,10 +3,12 @@
 #include <emscripten/val.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "image/search_state.h"
+#include "page_repoint.h"
 #include "page_window_ops.h"
 #include "refs_table.h"
 
@@ -40,6 +42,13 @@ class PageSession {
   // from a fresh worker writes what the page shows.
   void restoreList(const std::string& text) { ops_.setResultList(text); }
 
+  // The layout the references search reads the file with: "auto", "raw",
+  // "smd"... and the second file of a pair (its path, or ""). Opens the
+  // file(s) at once to say what was chosen: {line, note, error} as
+  // corvalis-find refs would print them on stderr. The seven searches
+  // always read the file as it stands.
+  emscripten::val setLayout(const std::string& asked, const std::string& oddPath);
+
   // Button3: the bytes of "Point.txt".
   emscripten::val savedList() const;
 
@@ -61,8 +70,17 @@ class PageSession {
   emscripten::val refsStartsView() const;
   unsigned refsShown() const { return static_cast<unsigned>(table_.shown()); }
   unsigned refsTotal() const { return static_cast<unsigned>(table_.total()); }
+  // Whether the rows end with the file offset (a file read through a layout).
+  bool refsFileAt() const { return table_.showsFileAt(); }
   // "jsonl" or "csv": the rows the filter keeps, as corvalis-find writes them.
   emscripten::val refsExport(const std::string& format) const;
+
+  // "Перенести": the plan for moving a block of the file as it stands, as
+  // corvalis-find repoint makes it. Returns {text, verdict, refused} or
+  // null after showError said why. The plan is kept for the downloads.
+  emscripten::val repoint(const RepointFields& fields);
+  // "ips", "bps" or "image": the kept plan's file, or null after showError.
+  emscripten::val repointDownload(const std::string& what) const;
 
  private:
   emscripten::val page_;
@@ -70,6 +88,10 @@ class PageSession {
   SearchState state_;
   std::vector<std::uint32_t> lineStarts_;
   RefsTable table_;
+  std::string layoutAsked_ = "auto";
+  std::string oddPath_;
+  std::optional<PageRepoint> repoint_;
+  RomImage repointSource_;
 };
 
 }  // namespace corvalis::web

@@ -22,18 +22,31 @@ char* putText(char* out, std::string_view text) {
   return std::copy(text.begin(), text.end(), out);
 }
 
+// Where the reference stands, with " *" when it is sure.
+std::size_t whereCellLength(const Reference& ref) {
+  return refWhereName(ref.where).size() + (ref.sure ? 2 : 0);
+}
+
+char* putWhere(char* out, const Reference& ref) {
+  out = putText(out, refWhereName(ref.where));
+  return ref.sure ? putText(out, " *") : out;
+}
+
 // The length of a row as putRow writes it, without its LF.
-std::size_t rowLength(const Reference& ref) {
+std::size_t baseRowLength(const Reference& ref) {
   const std::size_t bytes = ref.length == 0 ? 0 : 3 * std::size_t{ref.length} - 1;
-  return 8 + 1 + refKindName(ref.kind).size() + 1 + 8 + 1 + bytes + 1 + ref.insn.size();
+  return 8 + 1 + refKindName(ref.kind).size() + 1 + whereCellLength(ref) + 1 + 8 + 1 + bytes + 1 +
+         ref.insn.size();
 }
 
 // Half a million rows are tens of MiB: written straight into place, each
 // in one go, which in WebAssembly is several times faster than appending.
-char* putRow(char* out, const Reference& ref) {
+char* putBaseRow(char* out, const Reference& ref) {
   out = putHex8(out, ref.at);
   *out++ = '\t';
   out = putText(out, refKindName(ref.kind));
+  *out++ = '\t';
+  out = putWhere(out, ref);
   *out++ = '\t';
   out = putHex8(out, ref.target);
   *out++ = '\t';
@@ -66,7 +79,38 @@ bool before(RefsTable::Column column, const Reference& a, const Reference& b) {
   return false;
 }
 
+// Where the row's bytes lie in the file, as the text output writes it:
+// "-" for bss, which no file holds.
+std::size_t fileAtLength(const Reference& ref, bool named) {
+  if (!ref.fileAt) return 1;
+  return (named ? ref.file.size() + 1 : 0) + 8;
+}
+
+char* putFileAt(char* out, const Reference& ref, bool named) {
+  if (!ref.fileAt) {
+    *out++ = '-';
+    return out;
+  }
+  if (named) {
+    out = putText(out, ref.file);
+    *out++ = ':';
+  }
+  return putHex8(out, static_cast<std::uint32_t>(*ref.fileAt));
+}
+
 }  // namespace
+
+std::size_t RefsTable::rowLength(const Reference& ref) const {
+  const std::size_t base = baseRowLength(ref);
+  return columns_.fileAt ? base + 1 + fileAtLength(ref, columns_.file) : base;
+}
+
+char* RefsTable::putRow(char* out, const Reference& ref) const {
+  out = putBaseRow(out, ref);
+  if (!columns_.fileAt) return out;
+  *out++ = '\t';
+  return putFileAt(out, ref, columns_.file);
+}
 
 void RefsTable::reset(std::vector<Reference> refs) {
   refs_ = std::move(refs);
@@ -131,12 +175,11 @@ void RefsTable::writeText() {
 }
 
 std::string RefsTable::exported(RefsFormat format) const {
-  if (targets_.empty() && kinds_ == RefKinds::all()) return formatReferences(refs_, format);
-  std::vector<Reference> kept;
+  std::string out(referencesHeader(format, columns_));
   for (const Reference& ref : refs_) {
-    if (this->kept(ref)) kept.push_back(ref);
+    if (kept(ref)) appendReference(out, ref, format, columns_);
   }
-  return formatReferences(kept, format);
+  return out;
 }
 
 }  // namespace corvalis::web

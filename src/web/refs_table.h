@@ -22,6 +22,10 @@ class RefsTable {
   enum class Column { At, Kind, Target, Bytes, Insn, Where };
 
   void reset(std::vector<Reference> refs);
+  // What a layout adds (file_at, file...): one more cell in the rows, and
+  // the command line's fields in the exports.
+  void setColumns(const RefsColumns& columns) { columns_ = columns; }
+  bool showsFileAt() const { return columns_.fileAt; }
 
   // Sorts by `column` (ties keep the search's order: target, offset, kind)
   // and keeps the rows whose kind is in `kinds`, whose place is in `where`
@@ -44,9 +48,12 @@ class RefsTable {
 
  private:
   bool kept(const Reference& ref) const;
+  std::size_t rowLength(const Reference& ref) const;
+  char* putRow(char* out, const Reference& ref) const;
   void writeText();
 
   std::vector<Reference> refs_;
+  RefsColumns columns_;
   std::vector<std::uint32_t> order_;
   RefKinds kinds_ = RefKinds::all();
   RefFilter where_;

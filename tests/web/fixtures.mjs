@@ -115,7 +115,7 @@ export function tableRows(jsonl) {
   const hex8 = (n) => n.toString(16).toUpperCase().padStart(8, '0');
   return jsonl.split('\n').filter((line) => line !== '').map((line) => {
     const ref = JSON.parse(line);
-    return [hex8(ref.at), ref.kind, hex8(ref.target), ref.bytes.replace(/(..)(?!$)/g, '$1 '),
-            ref.insn ?? ''];
+    return [hex8(ref.at), ref.kind, ref.where + (ref.sure ? ' *' : ''), hex8(ref.target),
+            ref.bytes.replace(/(..)(?!$)/g, '$1 '), ref.insn ?? ''];
   });
 }

@@ -158,7 +158,7 @@ describe('a phone', () => {
 });
 
 describe('axe-core and Lighthouse', () => {
-  test('axe finds nothing at the start, with results, a message, the table, and narrow', async () => {
+  test('axe finds nothing at the start, with results, a message, the table, a plan, and narrow', async () => {
     const page = await openPage(browser);
     const states = {};
     states.start = await axeViolations(page);
@@ -176,6 +176,11 @@ describe('axe-core and Lighthouse', () => {
     await page.focus('#refs-table');
     await page.keyboard.press('ArrowDown');
     states.table = await axeViolations(page);
+    await setField(page, 'repoint-block', '0-F');
+    await setField(page, 'repoint-dest', '10000');
+    await page.click('input[name="repoint-unsure"][value="skip"]');
+    await press(page, 'repoint-run');
+    states.plan = await axeViolations(page);
     await page.setViewport(phone);
     states.narrow = await axeViolations(page);
     await page.setViewport(narrow);

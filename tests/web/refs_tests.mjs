@@ -110,11 +110,12 @@ describe('references on an image GNU as assembled', () => {
     const fields = cases()[1];
     await runRefs(page, fields);
     const rows = tableRows(cliFor(forms.path, fields, ['--format', 'jsonl']).out);
-    const columns = ['at', 'kind', 'target', 'bytes', 'insn'];
-    for (const [k, column] of columns.entries()) {
+    // Each column and the cell it sorts by.
+    const columns = [['at', 0], ['kind', 1], ['target', 3], ['bytes', 4], ['insn', 5]];
+    for (const [column, k] of columns) {
       for (const descending of [false, true]) {
         await page.click(`#refs-head button[data-column="${column}"]`);
-        const key = (row) => (column === 'bytes' ? row[3].replaceAll(' ', '') : row[k]);
+        const key = (row) => (column === 'bytes' ? row[k].replaceAll(' ', '') : row[k]);
         const order = (a, b) => (key(a) < key(b) ? -1 : key(a) > key(b) ? 1 : 0);
         const sorted = [...rows].sort(descending ? (a, b) => order(b, a) : order);
         await page.waitForFunction((shown) => document.getElementById('refs-table').dataset.sort ===

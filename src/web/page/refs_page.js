@@ -57,6 +57,7 @@ function showRefsTable(m) {
   $('refs-filter-error').textContent = '';
   $('refs-count').textContent = m.total > 0 ? `Показано ${m.shown} из ${m.total}` : '';
   refsTable.total = m.total;
+  $('refs-wide').classList.toggle('with-file', Boolean(m.fileAt));
 }
 
 function clearRefsTable() {

@@ -69,7 +69,8 @@ function postRefsTable(view, run) {
   const bytes = session.refsTextView().slice();
   const starts = session.refsStartsView().slice();
   post({type: 'refsTable', view, bytes, starts, shown: session.refsShown(),
-        total: session.refsTotal(), run}, [bytes.buffer, starts.buffer]);
+        total: session.refsTotal(), fileAt: session.refsFileAt(), run},
+       [bytes.buffer, starts.buffer]);
 }
 
 // The copy of the file kept, and the File it was read from: a File chosen
@@ -93,6 +94,10 @@ async function readWhole(file) {
 const sameFile = (a, b) => a && a.name === b.name && a.size === b.size &&
                            a.lastModified === b.lastModified;
 
+// The second file of a pair, mounted beside the first; never kept, so it
+// is read from the File at every run.
+let oddFile = null;
+
 async function mount(file, directory) {
   const FS = engine.FS;
   if (mounted) FS.unmount('/image');
@@ -113,7 +118,7 @@ async function mount(file, directory) {
         // Unreadable now: each run then tries the File itself and says so.
       }
     }
-    FS.mount(FS.filesystems.WORKERFS, {files: [file]}, '/image');
+    FS.mount(FS.filesystems.WORKERFS, {files: oddFile ? [file, oddFile] : [file]}, '/image');
     const node = FS.lookupPath('/image/' + file.name).node;
     if (kept) node.copy = kept.bytes;
     else streamed = file;
@@ -125,6 +130,31 @@ async function mount(file, directory) {
 let streamed = null;
 function readingStreamed() {
   self.onImageRead = streamed ? readingReporter(streamed.size) : null;
+}
+
+let mountedFile = null;
+let layoutAsked = 'auto';
+
+// The layout the references search reads the file with, said to the page
+// as corvalis-find says it on stderr.
+async function chooseLayout(layout, odd) {
+  layoutAsked = layout;
+  if (odd && mountedFile && odd.name === mountedFile.name) {
+    post({type: 'layout', line: '', note: '',
+          error: `Второй файл пары «${odd.name}» называется так же, как первый: переименуйте один из них`});
+    return;
+  }
+  // A File sent again arrives as a copy: the same file is known by its marks.
+  if (!(odd ? sameFile(oddFile, odd) : !oddFile)) {
+    oddFile = odd || null;
+    if (mountedFile) {
+      await mount(mountedFile, false);
+      session.chooseFile(mountedFile.name);
+    }
+  }
+  if (!mountedFile) return;  // told again once a file is chosen
+  const said = session.setLayout(layout, oddFile ? oddFile.name : '');
+  post({type: 'layout', line: said.line, note: said.note, error: said.error});
 }
 
 function runRefs(m) {
@@ -150,8 +180,33 @@ const handlers = {
   },
   async file(m) {
     streamed = null;
+    mountedFile = m.directory ? null : m.file;
     await mount(m.file, m.directory);
     session.chooseFile(m.file.name);
+    if (mountedFile) await chooseLayout(layoutAsked, oddFile);
+  },
+  async layout(m) {
+    await chooseLayout(m.layout, m.odd);
+  },
+  repoint(m) {
+    const started = performance.now();
+    readingStreamed();
+    const plan = session.repoint(m.fields);
+    post({type: 'repointPlan', plan});
+    post({type: 'done', completed: Boolean(plan), matches: 0, ms: performance.now() - started});
+  },
+  // The plan the page shows, made again by a fresh worker, silently.
+  repointRestore(m) {
+    muted = true;
+    try {
+      session.repoint(m.fields);
+    } finally {
+      muted = false;
+    }
+  },
+  repointDownload(m) {
+    const bytes = session.repointDownload(m.what);
+    post({type: 'repointFile', what: m.what, bytes}, bytes ? [bytes.buffer] : []);
   },
   run(m) {
     const started = performance.now();
