@@ -1,17 +1,16 @@
 #include "page_repoint.h"
 
+#include "m68k/analysis.h"
 #include "patch/bps_writer.h"
 #include "patch/ips_writer.h"
 #include "patch/plan_format.h"
+#include "refs/refs_evidence.h"
 #include "refs/refs_options.h"
+#include "refs/refusal.h"
 
 namespace corvalis::web {
 
 namespace {
-
-struct Refusal {
-  std::string message;
-};
 
 std::uint32_t hexField(std::string_view text, std::string_view what) {
   if (text.find('-') != std::string_view::npos) {
@@ -94,10 +93,16 @@ std::variant<PageRepoint, std::string> planPageRepoint(std::span<const std::uint
   try {
     const RepointRequest request = requestFrom(fields);
     if (auto error = checkRepointRequest(image, request)) return *error;
-    // The analysis that marks where and sure is not on the page yet: the
-    // references stay as the search found them, as on the command line
-    // without --entry or --map.
-    const PlanReferences refs = findPlanReferences(image, request);
+    // Judged by the same analysis as the command line's without --entry or
+    // --map: from the vector table, or a linear sweep.
+    PlanReferences refs = findPlanReferences(image, request);
+    m68k::AnalysisOptions analysis;
+    analysis.base = request.base;
+    const m68k::CodeMap map = m68k::analyseCode(image, analysis);
+    const RefEvidence evidence(image, map);
+    for (auto* list : {&refs.intoBlock, &refs.intoDest, &refs.outOfBlock}) {
+      for (Reference& ref : *list) evidence.judge(ref);
+    }
     auto planned = planRepoint(image, request, refs);
     if (auto* error = std::get_if<std::string>(&planned)) return *error;
     PageRepoint out;
