@@ -233,7 +233,8 @@ const handlers = {
     muted = true;
     try {
       runRefs(m.request);
-      session.refsView(m.view.column, m.view.descending, m.view.kinds, m.view.targets);
+      session.refsView(m.view.column, m.view.descending, m.view.kinds, m.view.targets,
+                       m.view.where, m.view.sure);
     } finally {
       muted = false;
     }
