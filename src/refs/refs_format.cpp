@@ -31,23 +31,23 @@ void appendPlace(std::string& out, const std::string& place) {
 }
 
 void appendLaidOutText(std::string& out, const Reference& ref, const RefsColumns& columns) {
-  appendHex8(out, ref.at);
+  appendHex(out, ref.at, 8);
   if (columns.places) appendPlace(out, ref.atPlace);
   out.append("  ");
   if (columns.file && ref.fileAt) out.append(ref.file).push_back(':');
   if (ref.fileAt) {
-    appendHex8(out, static_cast<std::uint32_t>(*ref.fileAt));
+    appendHex(out, static_cast<std::uint32_t>(*ref.fileAt), 8);
   } else {
     out.append("-       ");
   }
   out.append("  ");
   const std::string_view kind = refKindName(ref.kind);
   out.append(kind).append(8 - kind.size(), ' ');
-  appendHex8(out, ref.target);
+  appendHex(out, ref.target, 8);
   if (columns.places) appendPlace(out, ref.targetPlace);
   if (columns.reloc) out.append(ref.reloc ? "  да  " : "  -   ");
   out.append("  ");
-  appendBytes(out, ref, true);
+  appendHexBytes(out, ref.byteSpan(), true);
   if (ref.isInstruction()) out.append("  ").append(ref.insn);
   out.push_back('\n');
 }
