@@ -79,22 +79,48 @@ def make_realistic_image(path, size, tmp):
             f.write(unit)
 
 
+def run_usage(args):
+    """Wall ms, CPU ms (user + sys) and peak bytes of one process, output dropped."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, _, usage = os.wait4(proc.pid, 0)
+    wall = (time.perf_counter() - start) * 1000
+    return wall, (usage.ru_utime + usage.ru_stime) * 1000, usage.ru_maxrss * 1024
+
+
 def time_table(find, image, targets, runs, title):
-    cat_ms, cat_peak = median(["cat", image], runs)
-    print("**%s, default kinds, whole runs** (ms, median of %d; peak MiB)\n" % (title, runs))
-    print("| run | time | goal (2 × cat + 50) | peak memory | references |")
-    print("|---|---:|---:|---:|---:|")
-    print("| `cat IMAGE > /dev/null` | %.0f | | %.1f | |" % (cat_ms, cat_peak / MIB))
+    """Each run follows a `cat` of the same image, so both meet the same load;
+    the goal per run is 2 × that cat + 50 ms + 100 ns per listed reference."""
+    print("**%s, default kinds, whole runs** (median of %d pairs; load average %.1f)\n"
+          % (title, runs, os.getloadavg()[0]))
+    print("| run | time, ms | CPU (user+sys), ms | goal, ms | run / goal | peak MiB | references |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
     cases = [
         ("one target (1F3A0)", ["1F3A0"]),
         ("a 1 MiB range (100000-1FFFFF)", ["100000-1FFFFF"]),
         ("100 000 listed targets", ["--targets", targets]),
     ]
+    cats = []
     for label, extra in cases:
         args = [find, "refs", image, *extra, "--kinds", ALL_KINDS]
-        ms, peak = median(args, runs)
-        count = subprocess.run(args, capture_output=True, text=True).stderr.strip()
-        print("| %s | %.0f | %.0f | %.1f | %s |" % (label, ms, 2 * cat_ms + 50, peak / MIB, count))
+        count_text = subprocess.run(args, capture_output=True, text=True).stderr.strip()
+        words = count_text.split("\n")[-1].split()
+        count = int(words[0]) if words and words[0].isdigit() else 0
+        walls, cpus, ratios, peak = [], [], [], 0
+        for _ in range(runs):
+            cat_ms = run_usage(["cat", image])[0]
+            cats.append(cat_ms)
+            wall, cpu, rss = run_usage(args)
+            goal = 2 * cat_ms + 50 + count * 1e-4
+            walls.append(wall)
+            cpus.append(cpu)
+            ratios.append(wall / goal)
+            peak = max(peak, rss)
+        goal = 2 * statistics.median(cats[-runs:]) + 50 + count * 1e-4
+        print("| %s | %.0f | %.0f | %.0f | %.2f | %.1f | %s |"
+              % (label, statistics.median(walls), statistics.median(cpus), goal,
+                 statistics.median(ratios), peak / MIB, count_text))
+    print("| `cat IMAGE > /dev/null` | %.0f | | | | | |" % statistics.median(cats))
     print()
 
 

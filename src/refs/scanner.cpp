@@ -147,8 +147,16 @@ void Scanner::block(std::uint64_t p0) {
   }
   std::uint64_t visit = packMarks(marks);
   if (near && disp16_) {
+    // The summary first, for all 64; the full lookup only where it passes.
+    const TargetSet::Summary summary = targets_.summary();
+    std::uint64_t maybe = 0;
     for (std::uint64_t j = 0; j < kBlockWords; ++j) {
-      visit |= std::uint64_t{targets_.contains(p0 + 2 * j + w[j])} << j;
+      maybe |= std::uint64_t{summary.mayContain(p0 + 2 * j + w[j])} << j;
+    }
+    while (maybe != 0) {
+      const auto j = static_cast<unsigned>(__builtin_ctzll(maybe));
+      maybe &= maybe - 1;
+      visit |= std::uint64_t{targets_.contains(p0 + 2 * std::uint64_t{j} + w[j])} << j;
     }
   }
   while (visit != 0) {

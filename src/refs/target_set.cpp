@@ -43,10 +43,12 @@ TargetSet::TargetSet(std::vector<OffsetRange> ranges) : ranges_(mergeRanges(std:
   std::fill(bits_.begin() + kWordsPerBlock, bits_.end(), ~std::uint64_t{0});
   if (ranges_.empty()) {
     top_.assign(1, kEmptyBlock);
+    summary_.assign(1, 0);
     return;
   }
   lo_ = ranges_.front().first;
   span_ = ranges_.back().last - lo_;
+  buildSummary();
   firstBlock_ = lo_ >> kBlockBits;
   top_.assign(static_cast<std::size_t>((ranges_.back().last >> kBlockBits) - firstBlock_ + 1),
               kEmptyBlock);
@@ -110,6 +112,14 @@ TargetSet::TargetSet(std::vector<OffsetRange> ranges) : ranges_(mergeRanges(std:
       const std::uint64_t z = std::min<std::uint64_t>(ranges_[i].last, start + kBlock - 1) - start;
       setBits(words, a, z);
     }
+  }
+}
+
+void TargetSet::buildSummary() {
+  while ((span_ >> summaryShift_) >= (std::uint64_t{1} << kSummaryBits)) ++summaryShift_;
+  summary_.assign(static_cast<std::size_t>((span_ >> summaryShift_) / 64 + 1), 0);
+  for (const OffsetRange& r : ranges_) {
+    setBits(summary_.data(), (r.first - lo_) >> summaryShift_, (r.last - lo_) >> summaryShift_);
   }
 }
 

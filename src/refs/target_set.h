@@ -26,6 +26,9 @@ class TargetSet {
   // Offsets above 0xFFFFFFFF and below 0 (as wrapped numbers) are never in.
   bool contains(std::uint64_t offset) const {
     if (offset - lo_ > span_) return false;
+    // Most lookups end here, in a summary small enough to stay in cache.
+    const std::uint64_t cell = (offset - lo_) >> summaryShift_;
+    if (((summary_[static_cast<std::size_t>(cell >> 6)] >> (cell & 63)) & 1) == 0) return false;
     const std::uint32_t entry =
         top_[static_cast<std::size_t>((offset >> kBlockBits) - firstBlock_)];
     if ((entry & kListFlag) != 0) [[unlikely]]
@@ -35,6 +38,25 @@ class TargetSet {
               static_cast<std::size_t>((offset >> 6) & (kWordsPerBlock - 1))];
     return ((word >> (offset & 63)) & 1) != 0;
   }
+
+  // False where `offset` is surely not in the set, from the summary alone:
+  // a quick test, without branches, in front of contains.
+  bool mayContain(std::uint64_t offset) const { return summary().mayContain(offset); }
+
+  // The summary by value, for loops that keep it in registers.
+  struct Summary {
+    const std::uint64_t* words;
+    std::uint64_t lo;
+    std::uint64_t span;
+    unsigned shift;
+    bool mayContain(std::uint64_t offset) const {
+      const std::uint64_t rel = offset - lo;
+      const bool inSpan = rel <= span;
+      const std::uint64_t cell = inSpan ? rel >> shift : 0;
+      return inSpan & (((words[static_cast<std::size_t>(cell >> 6)] >> (cell & 63)) & 1) != 0);
+    }
+  };
+  Summary summary() const { return {summary_.data(), lo_, span_, summaryShift_}; }
 
   // Sorted, disjoint, not touching.
   const std::vector<OffsetRange>& ranges() const { return ranges_; }
@@ -52,6 +74,11 @@ class TargetSet {
   static constexpr std::size_t kMaxBitmaps = 2048;
 
   bool inList(std::uint32_t list, std::uint32_t offset) const;
+  void buildSummary();
+
+  // At most this many summary bits (128 KiB), each for 64 offsets or more.
+  static constexpr unsigned kSummaryBits = 20;
+  static constexpr unsigned kMinSummaryShift = 6;
 
   std::vector<OffsetRange> ranges_;
   // The lowest and highest offsets, as lo_ and lo_ + span_; an empty set has
@@ -66,6 +93,10 @@ class TargetSet {
     std::uint32_t end;
   };
   std::vector<Slice> lists_;  // ranges_ that cut a block without a bitmap
+  // One bit for each 2^summaryShift_ offsets from lo_: set where some of
+  // them are in the set.
+  unsigned summaryShift_ = kMinSummaryShift;
+  std::vector<std::uint64_t> summary_;
 };
 
 }  // namespace corvalis

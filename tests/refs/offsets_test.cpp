@@ -111,7 +111,9 @@ TEST(TargetSet, AnswersLikeTheRangesAsGiven) {
       ASSERT_GT(std::uint64_t{set.ranges()[i].first}, std::uint64_t{set.ranges()[i - 1].last} + 1);
     }
     for (const std::uint64_t o : probes(ranges, rng)) {
-      ASSERT_EQ(set.contains(o), naiveContains(ranges, o)) << std::hex << o;
+      const bool in = naiveContains(ranges, o);
+      ASSERT_EQ(set.contains(o), in) << std::hex << o;
+      ASSERT_TRUE(!in || set.mayContain(o)) << "the summary refuses " << std::hex << o;
     }
   }
 }
