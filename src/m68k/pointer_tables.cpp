@@ -54,8 +54,17 @@ class Runs {
 void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, CodeMap& map) {
   const Runs runs(image, base, map);
   std::vector<std::uint32_t> run;
+  // A run that is no table has no later start (in steps of 4) that is one:
+  // each is a shorter run of the same entries. Without this, a long fill of
+  // one pointer-like value would be read again from every offset in it.
+  std::size_t noTableBefore[2] = {0, 0};
   std::size_t at = 0;
   while (at + 4 <= image.size()) {
+    std::size_t& checked = noTableBefore[(at / 2) % 2];
+    if (at < checked) {
+      at += 2;
+      continue;
+    }
     run.clear();
     unsigned toCode = 0;
     std::uint32_t target = 0;
@@ -71,6 +80,7 @@ void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, 
     const bool table =
         varied && (run.size() >= kRun || (run.size() == kShortRun && toCode == kShortRun));
     if (!table) {
+      checked = end;
       at += 2;
       continue;
     }
