@@ -64,7 +64,7 @@ for case in "tiled4.bin|--skip-unsure --force" "random4.bin|--code --where code,
       > plan.txt 2> /dev/null || true
   done
   wall=$(awk '{ print $1 }' times.txt | median)
-  range=$(awk '{ print $1 }' times.txt | sort -n | sed -n '1p;$p' | paste -sd '–')
+  range=$(awk '{ print $1 }' times.txt | sort -n | awk 'NR == 1 { a = $1 } { b = $1 } END { print a "–" b }')
   cpu=$(awk '{ print $2 + $3 }' times.txt | median)
   peak=$(awk '{ print int($4 / 1024) }' times.txt | median)
   echo "| $image | $first-$last to 400000 | ${opts[*]} | $wall | $range | $cpu | $peak | $(( $(wc -l < plan.txt) - 1 )) |"
