@@ -392,9 +392,13 @@ def measure(find, work, name):
         length = last - first + 1
         dest, where = free_dest(find, subject, length)
         # As it stands; where that is refused, leaving the unsure ones; where
-        # that leaves true ones behind, taking every one in data too.
+        # that leaves true ones behind, taking every one in data too, with
+        # and without the self-relative kinds (any word in data leads
+        # somewhere within 64 KiB after it).
         for extra in ([], ["--skip-unsure", "--force"],
-                      ["--where", "code,table,data", "--skip-unsure", "--force"]):
+                      ["--where", "code,table,data", "--skip-unsure", "--force"],
+                      ["--kinds", "abs32,absw,pc,branch", "--where", "code,table,data",
+                       "--skip-unsure", "--force"]):
             out_base = os.path.join(work, f"{name}_{first:X}")
             result, bps = repoint(find, subject, first, last, dest, extra, out_base)
             plan_rows = list(csv.DictReader(result.stdout.splitlines()))
@@ -421,7 +425,7 @@ def measure(find, work, name):
                     print(f"  {name}: not at new place: {r[0]:X} {r[1]} {r[2]:X}", file=sys.stderr)
                 for r in row["_chance_rewritten"]:
                     print(f"  {name}: chance rewritten: {r}", file=sys.stderr)
-            if row["correct"] == row["true refs into block"]:
+            if row["correct"] == row["true refs into block"] and "--where" not in extra:
                 break
     return rows
 
