@@ -160,16 +160,8 @@ class Planner {
     const bool accepted = std::find(request_.accepted.begin(), request_.accepted.end(),
                                     ref.where) != request_.accepted.end();
     if (!ref.sure && !accepted) {
-      // The analysis read these bytes as part of an instruction, not as its
-      // operand: no reference, and nothing to ask the user about.
-      const bool notOperand = ref.where == RefWhere::Inside;
       std::string reason = "не подтверждена: " + std::string(whereName(ref.where));
-      if (notOperand) {
-        reason += "; оставлена как есть";
-        ++notOperands_;
-      } else if (request_.skipUnsure) {
-        reason += "; оставлена как есть (--skip-unsure)";
-      }
+      if (request_.skipUnsure) reason += "; оставлена как есть (--skip-unsure)";
       PlanLine& line = add(ref, PlanStatus::Unsure, reason);
       setLine(line);
       line.newTarget = ref.target;
@@ -290,9 +282,8 @@ class Planner {
 
   void decide() {
     std::vector<std::string> why;
-    const std::uint64_t unsure = plan_.unsure - notOperands_;
-    if (unsure > 0 && !request_.skipUnsure) {
-      why.push_back("не подтверждённых ссылок: " + std::to_string(unsure) +
+    if (plan_.unsure > 0 && !request_.skipUnsure) {
+      why.push_back("не подтверждённых ссылок: " + std::to_string(plan_.unsure) +
                     " (укажите --where или --skip-unsure)");
     }
     if (plan_.cannot > 0 && !request_.force) {
@@ -312,7 +303,6 @@ class Planner {
   std::uint64_t destLast_;
   RepointPlan plan_;
   std::vector<std::pair<std::size_t, ByteEdit>> edits_;  // with their line
-  std::uint64_t notOperands_ = 0;                        // unsure lines that refuse nothing
 };
 
 }  // namespace

@@ -140,28 +140,6 @@ TEST(RepointPlan, UnconfirmedReferencesRefuseTheRunUnlessSkipped) {
   EXPECT_EQ(lineAt(all, 0x0C, "pc")->status, PlanStatus::Ok);
 }
 
-TEST(RepointPlan, ValuesInsideInstructionsAreLeftWithoutRefusingTheRun) {
-  // A real program has thousands of them (a long across two instructions);
-  // each would otherwise refuse the run and push the user to --skip-unsure,
-  // which silences the unsure ones in data too.
-  const Bytes image = everyKindImage();
-  corvalis::RepointRequest r = request(0x1000, 0x10FF, 0x1800);
-  r.skipUnsure = false;
-  corvalis::PlanReferences refs = corvalis::findPlanReferences(image, r);
-  for (auto& ref : refs.intoBlock) ref.where = RefWhere::Inside;
-  const auto inside = std::get<corvalis::RepointPlan>(corvalis::planRepoint(image, r, refs));
-  EXPECT_EQ(inside.refusal, "");
-  EXPECT_EQ(inside.rewritten, 0u);
-  EXPECT_EQ(lineAt(inside, 0x00, "abs32")->status, PlanStatus::Unsure);
-  EXPECT_TRUE(std::equal(image.begin(), image.begin() + 0x1000, inside.image.begin()));
-
-  for (auto& ref : refs.intoBlock) {
-    if (ref.at == 0x00 && ref.kind == corvalis::RefKind::Abs32) ref.where = RefWhere::Data;
-  }
-  const auto data = std::get<corvalis::RepointPlan>(corvalis::planRepoint(image, r, refs));
-  EXPECT_NE(data.refusal.find("не подтверждённых ссылок: 1 "), std::string::npos) << data.refusal;
-}
-
 TEST(RepointPlan, ShortFormsMoveWhileTheyReachAndAreRefusedWhenNot) {
   Bytes image(0x10000, 0x4E);
   put(image, 0x30, {0x41, 0xFB, 0x00, 0x0E});  // lea $40(pc,d0.w),a0
