@@ -4,6 +4,7 @@
 #include "scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "image/big_endian.h"
@@ -48,7 +49,8 @@ Scanner::Scanner(std::span<const std::uint8_t> image, const RefsQuery& query,
       abs32_(kinds_.has(RefKind::Abs32)),
       abs24_(kinds_.has(RefKind::Abs24)),
       disp16_(kinds_.has(RefKind::Disp16)),
-      disp32_(kinds_.has(RefKind::Disp32)) {
+      disp32_(kinds_.has(RefKind::Disp32)),
+      dense_(targets.hasDense()) {
   if (kinds_.has(RefKind::Pc)) instructionMask_ |= m68k::scan_bits::kPcBits;
   if (kinds_.has(RefKind::AbsW)) instructionMask_ |= m68k::scan_bits::kAbsWBits;
   if (kinds_.has(RefKind::Branch)) instructionMask_ |= m68k::scan_bits::kBranchBits;
@@ -136,27 +138,34 @@ void Scanner::block(std::uint64_t p0) {
       marks[j] |= value[j] <= 0xFFFFFF && (value[j] & 1) == 0 && at + value[j] - lo <= span;
     }
   }
-  if ((gates & kGateAbsW) != 0) {
-    for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBeAbsoluteShort(w[j]);
-  }
-  if ((gates & kGatePc) != 0) {
-    for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBePcRelative(w[j]);
-  }
-  if ((gates & kGateBranch) != 0) {
-    for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBeBranch(w[j]);
-  }
-  std::uint64_t visit = packMarks(marks);
-  if (near && disp16_) {
-    // The summary first, for all 64; the full lookup only where it passes.
-    const TargetSet::Summary summary = targets_.summary();
-    std::uint64_t maybe = 0;
-    for (std::uint64_t j = 0; j < kBlockWords; ++j) {
-      maybe |= std::uint64_t{summary.mayContain(p0 + 2 * j + w[j])} << j;
+  std::uint64_t visit = 0;
+  if (near && dense_) {
+    // Every relative target computed and looked up here, so that only the
+    // offsets with a hit are visited: near many targets, most words are.
+    visit = packMarks(marks) | exactRelativeHits(p0, w, gates);
+  } else {
+    if ((gates & kGateAbsW) != 0) {
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBeAbsoluteShort(w[j]);
     }
-    while (maybe != 0) {
-      const auto j = static_cast<unsigned>(__builtin_ctzll(maybe));
-      maybe &= maybe - 1;
-      visit |= std::uint64_t{targets_.contains(p0 + 2 * std::uint64_t{j} + w[j])} << j;
+    if ((gates & kGatePc) != 0) {
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBePcRelative(w[j]);
+    }
+    if ((gates & kGateBranch) != 0) {
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBeBranch(w[j]);
+    }
+    visit = packMarks(marks);
+    if (near && disp16_) {
+      // The summary first, for all 64; the full lookup only where it passes.
+      const TargetSet::Summary summary = targets_.summary();
+      std::uint64_t maybe = 0;
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) {
+        maybe |= std::uint64_t{summary.mayContain(p0 + 2 * j + w[j])} << j;
+      }
+      while (maybe != 0) {
+        const auto j = static_cast<unsigned>(__builtin_ctzll(maybe));
+        maybe &= maybe - 1;
+        visit |= std::uint64_t{targets_.contains(p0 + 2 * std::uint64_t{j} + w[j])} << j;
+      }
     }
   }
   while (visit != 0) {
@@ -164,6 +173,86 @@ void Scanner::block(std::uint64_t p0) {
     visit &= visit - 1;
     visitEven<false>(p0 + 2 * std::uint64_t{j});
   }
+}
+
+// The offsets of the block at p0 where disp16 or an instruction's relative
+// or short target lies in the set: a look at the scan table and the set
+// only for the words whose raw bits allow such an instruction.
+std::uint64_t Scanner::exactRelativeHits(std::uint64_t p0, const std::uint16_t* w,
+                                         std::uint32_t gates) {
+  const TargetSet::Dense dense = targets_.dense();
+  moveWindow(p0, dense);
+  const std::uint8_t* window = window_.data();
+  constexpr std::uint64_t kRing = kWindowOffsets - 1;
+  std::uint64_t hits = 0;
+  if (disp16_) {
+    // p0 + 2j + w never leaves the window.
+    for (std::uint64_t j = 0; j < kBlockWords; ++j) {
+      hits |= std::uint64_t{window[(p0 + 2 * j + w[j]) & kRing]} << j;
+    }
+  }
+  std::uint8_t may[kBlockWords] = {};
+  if ((gates & kGateAbsW) != 0) {
+    for (std::uint64_t j = 0; j < kBlockWords; ++j) may[j] |= m68k::mayBeAbsoluteShort(w[j]);
+  }
+  if ((gates & kGatePc) != 0) {
+    for (std::uint64_t j = 0; j < kBlockWords; ++j) may[j] |= m68k::mayBePcRelative(w[j]);
+  }
+  if ((gates & kGateBranch) != 0) {
+    for (std::uint64_t j = 0; j < kBlockWords; ++j) may[j] |= m68k::mayBeBranch(w[j]);
+  }
+  std::uint64_t left = packMarks(may) & ~hits;  // a hit is visited whole anyway
+  while (left != 0) {
+    const auto j = static_cast<unsigned>(__builtin_ctzll(left));
+    left &= left - 1;
+    const unsigned bits = scan_[w[j]] & instructionMask_;
+    if (bits == 0) continue;
+    const std::uint64_t p = p0 + 2 * std::uint64_t{j};
+    std::uint64_t any = 0;
+    instructionTargets<false>(p, image_ + p, w[j], bits, size_ - p,
+                              [&](std::uint64_t target, RefKind kind) {
+                                if (kind == RefKind::AbsW) {
+                                  any |= dense.contains(target);
+                                } else if (target - windowBase_ < kWindowOffsets) {
+                                  // Below 0 a target wraps far past the window,
+                                  // and is in no set.
+                                  any |= window[target & kRing];
+                                }
+                              });
+    hits |= any << j;
+  }
+  return hits;
+}
+
+// The window holds the set's bits, a byte each, for whole 64 Ki blocks
+// around p0, so that every relative target of the block at p0 (from 32 KiB
+// back to 64 KiB and a little on) falls in it. Block b lies at b mod 4: a
+// lookup is one masked load, and moving on writes one new block.
+void Scanner::moveWindow(std::uint64_t p0, const TargetSet::Dense& dense) {
+  constexpr unsigned kShift = TargetSet::Dense::kBlockOffsetBits;
+  const std::uint64_t first = (p0 >= 0x8000 ? p0 - 0x8000 : 0) >> kShift;
+  if (first << kShift == windowBase_) return;
+  window_.resize(kWindowOffsets);
+  const std::uint64_t had = windowBase_ >> kShift;
+  // Eight bits at a time, each to a byte of 0 or 1.
+  static const std::array<std::uint64_t, 256> kSpread = [] {
+    std::array<std::uint64_t, 256> t{};
+    for (unsigned v = 0; v < 256; ++v) {
+      for (unsigned i = 0; i < 8; ++i) t[v] |= std::uint64_t{(v >> i) & 1} << (8 * i);
+    }
+    return t;
+  }();
+  for (std::uint64_t b = first; b < first + kWindowBlocks; ++b) {
+    if (windowBase_ != kNoWindow && b >= had && b < had + kWindowBlocks) continue;
+    const std::uint64_t* words = dense.blockWords(b);
+    std::uint8_t* out = window_.data() + (b % kWindowBlocks << kShift);
+    for (std::size_t k = 0; k < TargetSet::Dense::kWords; ++k) {
+      for (unsigned i = 0; i < 64; i += 8, out += 8) {
+        std::memcpy(out, &kSpread[(words[k] >> i) & 0xFF], 8);
+      }
+    }
+  }
+  windowBase_ = first << kShift;
 }
 
 // One bit per byte of `marks`, byte j to bit j.
@@ -248,23 +337,26 @@ void Scanner::visitEven(std::uint64_t p) {
   if (isLong) displacement32(p, value);
 }
 
-template <bool kChecked>
-void Scanner::instruction(std::uint64_t p, const std::uint8_t* at, std::uint32_t w, unsigned bits,
-                          std::uint64_t left) {
+// Calls `lead(target, kind)` for every target the instruction whose first
+// word `w` stands at p may lead to; `bits` are its scan table entry's bits
+// of the kinds searched.
+template <bool kChecked, typename Lead>
+void Scanner::instructionTargets(std::uint64_t p, const std::uint8_t* at, std::uint32_t w,
+                                 unsigned bits, std::uint64_t left, Lead&& lead) const {
   namespace sb = m68k::scan_bits;
   const auto have = [left](std::uint64_t n) { return !kChecked || n <= left; };
   for (int i = 0; i < 2; ++i) {
     const unsigned ext = sb::absWExt(bits, i);
     if (ext == 0 || !have(ext + 2u)) continue;
     const auto address = static_cast<std::uint32_t>(static_cast<std::int16_t>(word16(at + ext)));
-    test(address - base_, p, RefKind::AbsW);
+    lead(std::uint64_t{static_cast<std::uint32_t>(address - base_)}, RefKind::AbsW);
   }
   const unsigned pcExt = sb::pcExt(bits);
   if (pcExt != 0 && have(pcExt + 2u)) {
     const std::uint32_t ext = word16(at + pcExt);
     const std::int64_t disp = (bits & sb::kPcIndexed) != 0 ? static_cast<std::int8_t>(ext & 0xFF)
                                                            : static_cast<std::int16_t>(ext);
-    test(static_cast<std::uint64_t>(static_cast<std::int64_t>(p + pcExt) + disp), p, RefKind::Pc);
+    lead(static_cast<std::uint64_t>(static_cast<std::int64_t>(p + pcExt) + disp), RefKind::Pc);
   }
   if ((bits & sb::kBranch) != 0) {
     // The displacement: the first word's low byte, or the word after it.
@@ -277,8 +369,16 @@ void Scanner::instruction(std::uint64_t p, const std::uint8_t* at, std::uint32_t
       return;
     }
     const auto target = static_cast<std::uint64_t>(static_cast<std::int64_t>(p + 2) + disp);
-    if ((target & 1) == 0) test(target, p, RefKind::Branch);  // no 68000 runs an odd one
+    if ((target & 1) == 0) lead(target, RefKind::Branch);  // no 68000 runs an odd one
   }
+}
+
+template <bool kChecked>
+void Scanner::instruction(std::uint64_t p, const std::uint8_t* at, std::uint32_t w, unsigned bits,
+                          std::uint64_t left) {
+  instructionTargets<kChecked>(p, at, w, bits, left, [this, p](std::uint64_t target, RefKind kind) {
+    test(target, p, kind);
+  });
 }
 
 void Scanner::record(std::uint64_t target, std::uint64_t at, RefKind kind) {
