@@ -4,7 +4,6 @@
 #include "scanner.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "image/big_endian.h"
@@ -182,14 +181,16 @@ std::uint64_t Scanner::exactRelativeHits(std::uint64_t p0, const std::uint16_t* 
                                          std::uint32_t gates) {
   const TargetSet::Dense dense = targets_.dense();
   moveWindow(p0, dense);
-  const std::uint8_t* window = window_.data();
+  const std::uint64_t* window = window_.data();
   constexpr std::uint64_t kRing = kWindowOffsets - 1;
+  const auto bit = [window](std::uint64_t offset) {
+    const std::uint64_t at = offset & kRing;
+    return (window[at >> 6] >> (at & 63)) & 1;
+  };
   std::uint64_t hits = 0;
   if (disp16_) {
     // p0 + 2j + w never leaves the window.
-    for (std::uint64_t j = 0; j < kBlockWords; ++j) {
-      hits |= std::uint64_t{window[(p0 + 2 * j + w[j]) & kRing]} << j;
-    }
+    for (std::uint64_t j = 0; j < kBlockWords; ++j) hits |= bit(p0 + 2 * j + w[j]) << j;
   }
   std::uint8_t may[kBlockWords] = {};
   if ((gates & kGateAbsW) != 0) {
@@ -216,7 +217,7 @@ std::uint64_t Scanner::exactRelativeHits(std::uint64_t p0, const std::uint16_t* 
                                 } else if (target - windowBase_ < kWindowOffsets) {
                                   // Below 0 a target wraps far past the window,
                                   // and is in no set.
-                                  any |= window[target & kRing];
+                                  any |= bit(target);
                                 }
                               });
     hits |= any << j;
@@ -224,33 +225,21 @@ std::uint64_t Scanner::exactRelativeHits(std::uint64_t p0, const std::uint16_t* 
   return hits;
 }
 
-// The window holds the set's bits, a byte each, for whole 64 Ki blocks
-// around p0, so that every relative target of the block at p0 (from 32 KiB
-// back to 64 KiB and a little on) falls in it. Block b lies at b mod 4: a
-// lookup is one masked load, and moving on writes one new block.
+// The window holds the set's bits for whole 64 Ki blocks around p0, so
+// that every relative target of the block at p0 (from 32 KiB back to 64 KiB
+// and a little on) falls in it. Block b lies at b mod 4: a lookup is one
+// masked load from 32 KiB, and moving on copies one block's bits.
 void Scanner::moveWindow(std::uint64_t p0, const TargetSet::Dense& dense) {
   constexpr unsigned kShift = TargetSet::Dense::kBlockOffsetBits;
+  constexpr std::size_t kWords = TargetSet::Dense::kWords;
   const std::uint64_t first = (p0 >= 0x8000 ? p0 - 0x8000 : 0) >> kShift;
   if (first << kShift == windowBase_) return;
-  window_.resize(kWindowOffsets);
+  window_.resize(kWindowOffsets / 64);
   const std::uint64_t had = windowBase_ >> kShift;
-  // Eight bits at a time, each to a byte of 0 or 1.
-  static const std::array<std::uint64_t, 256> kSpread = [] {
-    std::array<std::uint64_t, 256> t{};
-    for (unsigned v = 0; v < 256; ++v) {
-      for (unsigned i = 0; i < 8; ++i) t[v] |= std::uint64_t{(v >> i) & 1} << (8 * i);
-    }
-    return t;
-  }();
   for (std::uint64_t b = first; b < first + kWindowBlocks; ++b) {
     if (windowBase_ != kNoWindow && b >= had && b < had + kWindowBlocks) continue;
-    const std::uint64_t* words = dense.blockWords(b);
-    std::uint8_t* out = window_.data() + (b % kWindowBlocks << kShift);
-    for (std::size_t k = 0; k < TargetSet::Dense::kWords; ++k) {
-      for (unsigned i = 0; i < 64; i += 8, out += 8) {
-        std::memcpy(out, &kSpread[(words[k] >> i) & 0xFF], 8);
-      }
-    }
+    std::memcpy(window_.data() + b % kWindowBlocks * kWords, dense.blockWords(b),
+                kWords * sizeof(std::uint64_t));
   }
   windowBase_ = first << kShift;
 }

@@ -79,7 +79,7 @@ class Scanner {
   static constexpr std::uint64_t kWindowBlocks = 4;
   static constexpr std::uint64_t kWindowOffsets = kWindowBlocks << 16;
   static constexpr std::uint64_t kNoWindow = 1;
-  std::vector<std::uint8_t> window_;
+  std::vector<std::uint64_t> window_;
   std::uint64_t windowBase_ = kNoWindow;
   Hits hits_;
 };
