@@ -127,14 +127,17 @@ void Scanner::block(std::uint64_t p0) {
   if ((gates & kGateAbs24) != 0) {
     for (std::uint64_t j = 0; j < kBlockWords; ++j) {
       const std::uint32_t low = value[j] & 0xFFFFFF;
-      marks[j] |= (value[j] >> 24) != 0 && low - absLo <= span;
+      marks[j] |= static_cast<std::uint8_t>(((value[j] >> 24) != 0) & (low - absLo <= span));
     }
   }
   if ((gates & kGateDisp32) != 0) {
     const auto at0 = static_cast<std::uint32_t>(p0);
     for (std::uint64_t j = 0; j < kBlockWords; ++j) {
       const auto at = static_cast<std::uint32_t>(at0 + 2 * j);
-      marks[j] |= value[j] <= 0xFFFFFF && (value[j] & 1) == 0 && at + value[j] - lo <= span;
+      // At most FFFFFF and even, in one test; & rather than && keeps the
+      // loop free of branches.
+      marks[j] |=
+          static_cast<std::uint8_t>(((value[j] & 0xFF000001) == 0) & (at + value[j] - lo <= span));
     }
   }
   std::uint64_t visit = 0;
@@ -190,7 +193,12 @@ std::uint64_t Scanner::exactRelativeHits(std::uint64_t p0, const std::uint16_t* 
   std::uint64_t hits = 0;
   if (disp16_) {
     // p0 + 2j + w never leaves the window.
-    for (std::uint64_t j = 0; j < kBlockWords; ++j) hits |= bit(p0 + 2 * j + w[j]) << j;
+    std::uint8_t found[kBlockWords];
+#pragma GCC unroll 8
+    for (std::uint64_t j = 0; j < kBlockWords; ++j) {
+      found[j] = static_cast<std::uint8_t>(bit(p0 + 2 * j + w[j]));
+    }
+    hits = packMarks(found);
   }
   std::uint8_t may[kBlockWords] = {};
   if ((gates & kGateAbsW) != 0) {
@@ -206,9 +214,19 @@ std::uint64_t Scanner::exactRelativeHits(std::uint64_t p0, const std::uint16_t* 
   while (left != 0) {
     const auto j = static_cast<unsigned>(__builtin_ctzll(left));
     left &= left - 1;
+    const std::uint64_t p = p0 + 2 * std::uint64_t{j};
+    if ((w[j] & 0xF000) == 0x6000) {
+      // Bcc, BRA and BSR, the most common by far, without the table: the
+      // byte displacement, or the word after it; xxFF (a 68020 long
+      // branch) leads to an odd place, which counts for none.
+      const std::int64_t d8 = static_cast<std::int8_t>(w[j] & 0xFF);
+      const std::int64_t disp = d8 != 0 ? d8 : static_cast<std::int16_t>(w[j + 1]);
+      const auto target = static_cast<std::uint64_t>(static_cast<std::int64_t>(p + 2) + disp);
+      hits |= ((target & 1) == 0 && target - windowBase_ < kWindowOffsets ? bit(target) : 0) << j;
+      continue;
+    }
     const unsigned bits = scan_[w[j]] & instructionMask_;
     if (bits == 0) continue;
-    const std::uint64_t p = p0 + 2 * std::uint64_t{j};
     std::uint64_t any = 0;
     instructionTargets<false>(p, image_ + p, w[j], bits, size_ - p,
                               [&](std::uint64_t target, RefKind kind) {
