@@ -48,7 +48,8 @@ Scanner::Scanner(std::span<const std::uint8_t> image, const RefsQuery& query,
       abs32_(kinds_.has(RefKind::Abs32)),
       abs24_(kinds_.has(RefKind::Abs24)),
       disp16_(kinds_.has(RefKind::Disp16)),
-      disp32_(kinds_.has(RefKind::Disp32)) {
+      disp32_(kinds_.has(RefKind::Disp32)),
+      dense_(targets.hasDense()) {
   if (kinds_.has(RefKind::Pc)) instructionMask_ |= m68k::scan_bits::kPcBits;
   if (kinds_.has(RefKind::AbsW)) instructionMask_ |= m68k::scan_bits::kAbsWBits;
   if (kinds_.has(RefKind::Branch)) instructionMask_ |= m68k::scan_bits::kBranchBits;
@@ -126,37 +127,47 @@ void Scanner::block(std::uint64_t p0) {
   if ((gates & kGateAbs24) != 0) {
     for (std::uint64_t j = 0; j < kBlockWords; ++j) {
       const std::uint32_t low = value[j] & 0xFFFFFF;
-      marks[j] |= (value[j] >> 24) != 0 && low - absLo <= span;
+      marks[j] |= static_cast<std::uint8_t>(((value[j] >> 24) != 0) & (low - absLo <= span));
     }
   }
   if ((gates & kGateDisp32) != 0) {
     const auto at0 = static_cast<std::uint32_t>(p0);
     for (std::uint64_t j = 0; j < kBlockWords; ++j) {
       const auto at = static_cast<std::uint32_t>(at0 + 2 * j);
-      marks[j] |= value[j] <= 0xFFFFFF && (value[j] & 1) == 0 && at + value[j] - lo <= span;
+      // At most FFFFFF and even, in one test; & rather than && keeps the
+      // loop free of branches.
+      marks[j] |=
+          static_cast<std::uint8_t>(((value[j] & 0xFF000001) == 0) & (at + value[j] - lo <= span));
     }
   }
-  if ((gates & kGateAbsW) != 0) {
-    for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBeAbsoluteShort(w[j]);
-  }
-  if ((gates & kGatePc) != 0) {
-    for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBePcRelative(w[j]);
-  }
-  if ((gates & kGateBranch) != 0) {
-    for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBeBranch(w[j]);
-  }
-  std::uint64_t visit = packMarks(marks);
-  if (near && disp16_) {
-    // The summary first, for all 64; the full lookup only where it passes.
-    const TargetSet::Summary summary = targets_.summary();
-    std::uint64_t maybe = 0;
-    for (std::uint64_t j = 0; j < kBlockWords; ++j) {
-      maybe |= std::uint64_t{summary.mayContain(p0 + 2 * j + w[j])} << j;
+  std::uint64_t visit = 0;
+  if (near && dense_) {
+    // Every relative target computed and looked up here, so that only the
+    // offsets with a hit are visited: near many targets, most words are.
+    visit = packMarks(marks) | exactRelativeHits(p0, w, gates);
+  } else {
+    if ((gates & kGateAbsW) != 0) {
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBeAbsoluteShort(w[j]);
     }
-    while (maybe != 0) {
-      const auto j = static_cast<unsigned>(__builtin_ctzll(maybe));
-      maybe &= maybe - 1;
-      visit |= std::uint64_t{targets_.contains(p0 + 2 * std::uint64_t{j} + w[j])} << j;
+    if ((gates & kGatePc) != 0) {
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBePcRelative(w[j]);
+    }
+    if ((gates & kGateBranch) != 0) {
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBeBranch(w[j]);
+    }
+    visit = packMarks(marks);
+    if (near && disp16_) {
+      // The summary first, for all 64; the full lookup only where it passes.
+      const TargetSet::Summary summary = targets_.summary();
+      std::uint64_t maybe = 0;
+      for (std::uint64_t j = 0; j < kBlockWords; ++j) {
+        maybe |= std::uint64_t{summary.mayContain(p0 + 2 * j + w[j])} << j;
+      }
+      while (maybe != 0) {
+        const auto j = static_cast<unsigned>(__builtin_ctzll(maybe));
+        maybe &= maybe - 1;
+        visit |= std::uint64_t{targets_.contains(p0 + 2 * std::uint64_t{j} + w[j])} << j;
+      }
     }
   }
   while (visit != 0) {
@@ -164,6 +175,91 @@ void Scanner::block(std::uint64_t p0) {
     visit &= visit - 1;
     visitEven<false>(p0 + 2 * std::uint64_t{j});
   }
+}
+
+// The offsets of the block at p0 where disp16 or an instruction's relative
+// or short target lies in the set: a look at the scan table and the set
+// only for the words whose raw bits allow such an instruction.
+std::uint64_t Scanner::exactRelativeHits(std::uint64_t p0, const std::uint16_t* w,
+                                         std::uint32_t gates) {
+  const TargetSet::Dense dense = targets_.dense();
+  moveWindow(p0, dense);
+  const std::uint64_t* window = window_.data();
+  constexpr std::uint64_t kRing = kWindowOffsets - 1;
+  const auto bit = [window](std::uint64_t offset) {
+    const std::uint64_t at = offset & kRing;
+    return (window[at >> 6] >> (at & 63)) & 1;
+  };
+  std::uint64_t hits = 0;
+  if (disp16_) {
+    // p0 + 2j + w never leaves the window.
+    std::uint8_t found[kBlockWords];
+#pragma GCC unroll 8
+    for (std::uint64_t j = 0; j < kBlockWords; ++j) {
+      found[j] = static_cast<std::uint8_t>(bit(p0 + 2 * j + w[j]));
+    }
+    hits = packMarks(found);
+  }
+  std::uint8_t may[kBlockWords] = {};
+  if ((gates & kGateAbsW) != 0) {
+    for (std::uint64_t j = 0; j < kBlockWords; ++j) may[j] |= m68k::mayBeAbsoluteShort(w[j]);
+  }
+  if ((gates & kGatePc) != 0) {
+    for (std::uint64_t j = 0; j < kBlockWords; ++j) may[j] |= m68k::mayBePcRelative(w[j]);
+  }
+  if ((gates & kGateBranch) != 0) {
+    for (std::uint64_t j = 0; j < kBlockWords; ++j) may[j] |= m68k::mayBeBranch(w[j]);
+  }
+  std::uint64_t left = packMarks(may) & ~hits;  // a hit is visited whole anyway
+  while (left != 0) {
+    const auto j = static_cast<unsigned>(__builtin_ctzll(left));
+    left &= left - 1;
+    const std::uint64_t p = p0 + 2 * std::uint64_t{j};
+    if ((w[j] & 0xF000) == 0x6000) {
+      // Bcc, BRA and BSR, the most common by far, without the table: the
+      // byte displacement, or the word after it; xxFF (a 68020 long
+      // branch) leads to an odd place, which counts for none.
+      const std::int64_t d8 = static_cast<std::int8_t>(w[j] & 0xFF);
+      const std::int64_t disp = d8 != 0 ? d8 : static_cast<std::int16_t>(w[j + 1]);
+      const auto target = static_cast<std::uint64_t>(static_cast<std::int64_t>(p + 2) + disp);
+      hits |= ((target & 1) == 0 && target - windowBase_ < kWindowOffsets ? bit(target) : 0) << j;
+      continue;
+    }
+    const unsigned bits = scan_[w[j]] & instructionMask_;
+    if (bits == 0) continue;
+    std::uint64_t any = 0;
+    instructionTargets<false>(p, image_ + p, w[j], bits, size_ - p,
+                              [&](std::uint64_t target, RefKind kind) {
+                                if (kind == RefKind::AbsW) {
+                                  any |= dense.contains(target);
+                                } else if (target - windowBase_ < kWindowOffsets) {
+                                  // Below 0 a target wraps far past the window,
+                                  // and is in no set.
+                                  any |= bit(target);
+                                }
+                              });
+    hits |= any << j;
+  }
+  return hits;
+}
+
+// The window holds the set's bits for whole 64 Ki blocks around p0, so
+// that every relative target of the block at p0 (from 32 KiB back to 64 KiB
+// and a little on) falls in it. Block b lies at b mod 4: a lookup is one
+// masked load from 32 KiB, and moving on copies one block's bits.
+void Scanner::moveWindow(std::uint64_t p0, const TargetSet::Dense& dense) {
+  constexpr unsigned kShift = TargetSet::Dense::kBlockOffsetBits;
+  constexpr std::size_t kWords = TargetSet::Dense::kWords;
+  const std::uint64_t first = (p0 >= 0x8000 ? p0 - 0x8000 : 0) >> kShift;
+  if (first << kShift == windowBase_) return;
+  window_.resize(kWindowOffsets / 64);
+  const std::uint64_t had = windowBase_ >> kShift;
+  for (std::uint64_t b = first; b < first + kWindowBlocks; ++b) {
+    if (windowBase_ != kNoWindow && b >= had && b < had + kWindowBlocks) continue;
+    std::memcpy(window_.data() + b % kWindowBlocks * kWords, dense.blockWords(b),
+                kWords * sizeof(std::uint64_t));
+  }
+  windowBase_ = first << kShift;
 }
 
 // One bit per byte of `marks`, byte j to bit j.
@@ -248,23 +344,26 @@ void Scanner::visitEven(std::uint64_t p) {
   if (isLong) displacement32(p, value);
 }
 
-template <bool kChecked>
-void Scanner::instruction(std::uint64_t p, const std::uint8_t* at, std::uint32_t w, unsigned bits,
-                          std::uint64_t left) {
+// Calls `lead(target, kind)` for every target the instruction whose first
+// word `w` stands at p may lead to; `bits` are its scan table entry's bits
+// of the kinds searched.
+template <bool kChecked, typename Lead>
+void Scanner::instructionTargets(std::uint64_t p, const std::uint8_t* at, std::uint32_t w,
+                                 unsigned bits, std::uint64_t left, Lead&& lead) const {
   namespace sb = m68k::scan_bits;
   const auto have = [left](std::uint64_t n) { return !kChecked || n <= left; };
   for (int i = 0; i < 2; ++i) {
     const unsigned ext = sb::absWExt(bits, i);
     if (ext == 0 || !have(ext + 2u)) continue;
     const auto address = static_cast<std::uint32_t>(static_cast<std::int16_t>(word16(at + ext)));
-    test(address - base_, p, RefKind::AbsW);
+    lead(std::uint64_t{static_cast<std::uint32_t>(address - base_)}, RefKind::AbsW);
   }
   const unsigned pcExt = sb::pcExt(bits);
   if (pcExt != 0 && have(pcExt + 2u)) {
     const std::uint32_t ext = word16(at + pcExt);
     const std::int64_t disp = (bits & sb::kPcIndexed) != 0 ? static_cast<std::int8_t>(ext & 0xFF)
                                                            : static_cast<std::int16_t>(ext);
-    test(static_cast<std::uint64_t>(static_cast<std::int64_t>(p + pcExt) + disp), p, RefKind::Pc);
+    lead(static_cast<std::uint64_t>(static_cast<std::int64_t>(p + pcExt) + disp), RefKind::Pc);
   }
   if ((bits & sb::kBranch) != 0) {
     // The displacement: the first word's low byte, or the word after it.
@@ -277,8 +376,16 @@ void Scanner::instruction(std::uint64_t p, const std::uint8_t* at, std::uint32_t
       return;
     }
     const auto target = static_cast<std::uint64_t>(static_cast<std::int64_t>(p + 2) + disp);
-    if ((target & 1) == 0) test(target, p, RefKind::Branch);  // no 68000 runs an odd one
+    if ((target & 1) == 0) lead(target, RefKind::Branch);  // no 68000 runs an odd one
   }
+}
+
+template <bool kChecked>
+void Scanner::instruction(std::uint64_t p, const std::uint8_t* at, std::uint32_t w, unsigned bits,
+                          std::uint64_t left) {
+  instructionTargets<kChecked>(p, at, w, bits, left, [this, p](std::uint64_t target, RefKind kind) {
+    test(target, p, kind);
+  });
 }
 
 void Scanner::record(std::uint64_t target, std::uint64_t at, RefKind kind) {

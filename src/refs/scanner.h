@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "refs.h"
 #include "scan_hits.h"
@@ -38,6 +39,11 @@ class Scanner {
   void visitOdd(std::uint64_t p);
   template <bool kChecked>
   void visitEven(std::uint64_t p);
+  std::uint64_t exactRelativeHits(std::uint64_t p0, const std::uint16_t* w, std::uint32_t gates);
+  void moveWindow(std::uint64_t p0, const TargetSet::Dense& dense);
+  template <bool kChecked, typename Lead>
+  void instructionTargets(std::uint64_t p, const std::uint8_t* at, std::uint32_t w, unsigned bits,
+                          std::uint64_t left, Lead&& lead) const;
   template <bool kChecked>
   void instruction(std::uint64_t p, const std::uint8_t* at, std::uint32_t w, unsigned bits,
                    std::uint64_t left);
@@ -62,11 +68,19 @@ class Scanner {
   bool abs24_;
   bool disp16_;
   bool disp32_;
+  bool dense_;  // the set's branch-free lookup can be used
   unsigned instructionMask_ = 0;
   std::uint32_t absoluteGates_ = 0;  // the quick tests that count in every block
   std::uint32_t relativeGates_ = 0;  // and those that count near a target only
   std::size_t nearRange_ = 0;        // see targetWithin
   std::size_t disp32Range_ = 0;
+  // The set's bits for the offsets from windowBase_ on, where the relative
+  // references of the block being scanned lead.
+  static constexpr std::uint64_t kWindowBlocks = 4;
+  static constexpr std::uint64_t kWindowOffsets = kWindowBlocks << 16;
+  static constexpr std::uint64_t kNoWindow = 1;
+  std::vector<std::uint64_t> window_;
+  std::uint64_t windowBase_ = kNoWindow;
   Hits hits_;
 };
 

@@ -113,6 +113,7 @@ TargetSet::TargetSet(std::vector<OffsetRange> ranges) : ranges_(mergeRanges(std:
       setBits(words, a, z);
     }
   }
+  top_.push_back(kEmptyBlock);  // where Dense sends every offset outside the blocks
 }
 
 void TargetSet::buildSummary() {

@@ -58,6 +58,30 @@ class TargetSet {
   };
   Summary summary() const { return {summary_.data(), lo_, span_, summaryShift_}; }
 
+  // The same answer as contains, without branches, for loops that test
+  // every word of a block; only while every cut block has a bitmap.
+  struct Dense {
+    const std::uint32_t* top;
+    const std::uint64_t* bits;
+    std::uint64_t firstBlock;
+    std::uint64_t blocks;  // top[blocks] is an empty block
+    static constexpr unsigned kBlockOffsetBits = 16;
+    static constexpr std::size_t kWords = (std::size_t{1} << kBlockOffsetBits) / 64;
+    // The bitmap of the 2^16 offsets from block << 16 on, kWords words.
+    const std::uint64_t* blockWords(std::uint64_t block) const {
+      block -= firstBlock;
+      block = block < blocks ? block : blocks;
+      return bits + std::size_t{top[block]} * kWords;
+    }
+    std::uint64_t contains(std::uint64_t offset) const {
+      const std::uint64_t word = blockWords(
+          offset >> kBlockOffsetBits)[static_cast<std::size_t>((offset >> 6) & (kWords - 1))];
+      return (word >> (offset & 63)) & 1;
+    }
+  };
+  bool hasDense() const { return lists_.empty() && !ranges_.empty(); }
+  Dense dense() const { return {top_.data(), bits_.data(), firstBlock_, top_.size() - 1}; }
+
   // Sorted, disjoint, not touching.
   const std::vector<OffsetRange>& ranges() const { return ranges_; }
   bool empty() const { return ranges_.empty(); }
@@ -65,8 +89,8 @@ class TargetSet {
   std::uint64_t size() const;
 
  private:
-  static constexpr unsigned kBlockBits = 16;
-  static constexpr std::size_t kWordsPerBlock = (std::size_t{1} << kBlockBits) / 64;
+  static constexpr unsigned kBlockBits = Dense::kBlockOffsetBits;
+  static constexpr std::size_t kWordsPerBlock = Dense::kWords;
   static constexpr std::uint32_t kListFlag = 0x80000000u;
   static constexpr std::uint32_t kEmptyBlock = 0;
   static constexpr std::uint32_t kFullBlock = 1;

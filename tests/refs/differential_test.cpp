@@ -193,6 +193,29 @@ TEST(RefsScan, FarFromTheTargetsFindsWhatTheNaiveSearchFinds) {
   }
 }
 
+// Targets scattered over every block, so that each block's relative targets
+// are looked up in the window of the set that moves with the scan: over
+// several 64 KiB steps, from offset 0 (where targets below it wrap) to the
+// image's end, with targets past it too.
+TEST(RefsScan, TargetsInEveryBlockFindWhatTheNaiveSearchFinds) {
+  std::mt19937 rng(23);
+  for (const bool code : {true, false}) {
+    SCOPED_TRACE(code);
+    const std::size_t size = (std::size_t{3} << 16) + 126;
+    const std::vector<std::uint8_t> image = randomImage(rng, size, code);
+    RefsQuery query;
+    query.kinds = RefKinds::all();
+    for (int i = 0; i < 150; ++i) {
+      const auto t = static_cast<std::uint32_t>(rng() % (size + 0x20000));
+      query.targets.push_back({t, t + static_cast<std::uint32_t>(rng() % 3)});
+    }
+    query.targets.push_back({0, 3});
+    const auto found = triples(corvalis::findReferences(image, query));
+    EXPECT_EQ(found, corvalis::testing::naiveReferences(image, query));
+    EXPECT_GE(found.size(), 100u);
+  }
+}
+
 // A large image is scanned in two halves at once; the halves' hits must
 // join into exactly the list that small runs over its parts give.
 TEST(RefsScan, ALargeImageListsWhatRunsOverItsPartsList) {
