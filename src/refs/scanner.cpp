@@ -146,15 +146,7 @@ void Scanner::block(std::uint64_t p0) {
     // offsets with a hit are visited: near many targets, most words are.
     visit = packMarks(marks) | exactRelativeHits(p0, w, gates);
   } else {
-    if ((gates & kGateAbsW) != 0) {
-      for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBeAbsoluteShort(w[j]);
-    }
-    if ((gates & kGatePc) != 0) {
-      for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBePcRelative(w[j]);
-    }
-    if ((gates & kGateBranch) != 0) {
-      for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBeBranch(w[j]);
-    }
+    markInstructions(w, gates, marks);
     visit = packMarks(marks);
     if (near && disp16_) {
       // The summary first, for all 64; the full lookup only where it passes.
@@ -174,6 +166,20 @@ void Scanner::block(std::uint64_t p0) {
     const auto j = static_cast<unsigned>(__builtin_ctzll(visit));
     visit &= visit - 1;
     visitEven<false>(p0 + 2 * std::uint64_t{j});
+  }
+}
+
+// Marks the words whose raw bits allow an instruction of a kind `gates`
+// lets count here.
+void Scanner::markInstructions(const std::uint16_t* w, std::uint32_t gates, std::uint8_t* marks) {
+  if ((gates & kGateAbsW) != 0) {
+    for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBeAbsoluteShort(w[j]);
+  }
+  if ((gates & kGatePc) != 0) {
+    for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBePcRelative(w[j]);
+  }
+  if ((gates & kGateBranch) != 0) {
+    for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBeBranch(w[j]);
   }
 }
 
@@ -201,15 +207,7 @@ std::uint64_t Scanner::exactRelativeHits(std::uint64_t p0, const std::uint16_t* 
     hits = packMarks(found);
   }
   std::uint8_t may[kBlockWords] = {};
-  if ((gates & kGateAbsW) != 0) {
-    for (std::uint64_t j = 0; j < kBlockWords; ++j) may[j] |= m68k::mayBeAbsoluteShort(w[j]);
-  }
-  if ((gates & kGatePc) != 0) {
-    for (std::uint64_t j = 0; j < kBlockWords; ++j) may[j] |= m68k::mayBePcRelative(w[j]);
-  }
-  if ((gates & kGateBranch) != 0) {
-    for (std::uint64_t j = 0; j < kBlockWords; ++j) may[j] |= m68k::mayBeBranch(w[j]);
-  }
+  markInstructions(w, gates, may);
   std::uint64_t left = packMarks(may) & ~hits;  // a hit is visited whole anyway
   while (left != 0) {
     const auto j = static_cast<unsigned>(__builtin_ctzll(left));

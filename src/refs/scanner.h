@@ -30,6 +30,7 @@ class Scanner {
  private:
   void block(std::uint64_t p0);
   static std::uint64_t packMarks(const std::uint8_t* marks);
+  static void markInstructions(const std::uint16_t* w, std::uint32_t gates, std::uint8_t* marks);
   bool targetWithin(std::size_t& range, std::uint64_t p0, int reach) const;
   std::size_t firstRangeFrom(std::uint64_t from) const;
   bool absoluteShortReachable() const;
