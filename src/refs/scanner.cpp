@@ -217,7 +217,7 @@ std::uint64_t Scanner::exactRelativeHits(std::uint64_t p0, const std::uint16_t* 
       // Bcc, BRA and BSR, the most common by far, without the table: the
       // byte displacement, or the word after it; xxFF (a 68020 long
       // branch) leads to an odd place, which counts for none.
-      const std::int64_t d8 = static_cast<std::int8_t>(w[j] & 0xFF);
+      const std::int64_t d8 = static_cast<std::int64_t>((w[j] & 0xFF) ^ 0x80) - 0x80;
       const std::int64_t disp = d8 != 0 ? d8 : static_cast<std::int16_t>(w[j + 1]);
       const auto target = static_cast<std::uint64_t>(static_cast<std::int64_t>(p + 2) + disp);
       hits |= ((target & 1) == 0 && target - windowBase_ < kWindowOffsets ? bit(target) : 0) << j;
