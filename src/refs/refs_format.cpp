@@ -1,5 +1,8 @@
 #include "refs_format.h"
 
+#include <charconv>
+#include <iterator>
+
 #include <nlohmann/json.hpp>
 
 #include "hex_bytes.h"
@@ -59,27 +62,88 @@ void appendLaidOutText(std::string& out, const Reference& ref, const RefsColumns
   out.push_back('\n');
 }
 
-void appendJson(std::string& out, const Reference& ref, const RefsColumns& columns) {
-  nlohmann::ordered_json line;
-  line["at"] = ref.at;
-  line["kind"] = refKindName(ref.kind);
-  line["target"] = ref.target;
-  std::string bytes;
-  appendHexBytes(bytes, ref.byteSpan(), false);
-  line["bytes"] = bytes;
-  if (ref.isInstruction()) line["insn"] = ref.insn;
-  line["where"] = refWhereName(ref.where);
-  line["sure"] = ref.sure;
-  if (!columns.fileAt) {
-    line["file_at"] = ref.at;
-  } else if (ref.fileAt) {
-    line["file_at"] = *ref.fileAt;
-  } else {
-    line["file_at"] = nullptr;
+void appendDecimal(std::string& out, std::uint64_t value) {
+  char digits[20];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+  out.append(digits, end);
+}
+
+// A JSON string as the JSON library writes it: quotes, backslashes and
+// control characters escaped, UTF-8 as it is. Text that is not all ASCII
+// (a file's name) goes through the library, which refuses broken UTF-8.
+void appendJsonString(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out.append(nlohmann::json(text).dump());
+      return;
+    }
   }
-  if (columns.file) line["file"] = ref.file;
-  if (columns.reloc) line["reloc"] = ref.reloc;
-  out.append(line.dump()).push_back('\n');
+  out.push_back('"');
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        out.append("\\\"");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '\b':
+        out.append("\\b");
+        break;
+      case '\f':
+        out.append("\\f");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          out.append("\\u00");
+          out.push_back("0123456789abcdef"[static_cast<unsigned char>(c) >> 4]);
+          out.push_back("0123456789abcdef"[static_cast<unsigned char>(c) & 15]);
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+// Written field by field into `out`: a JSON object per line costs more
+// than the search itself on long lists.
+void appendJson(std::string& out, const Reference& ref, const RefsColumns& columns) {
+  out.append("{\"at\":");
+  appendDecimal(out, ref.at);
+  out.append(",\"kind\":\"").append(refKindName(ref.kind)).append("\",\"target\":");
+  appendDecimal(out, ref.target);
+  out.append(",\"bytes\":\"");
+  appendHexBytes(out, ref.byteSpan(), false);
+  out.push_back('"');
+  if (ref.isInstruction()) {
+    out.append(",\"insn\":");
+    appendJsonString(out, ref.insn);
+  }
+  out.append(",\"where\":\"").append(refWhereName(ref.where)).append("\",\"sure\":");
+  out.append(ref.sure ? "true" : "false").append(",\"file_at\":");
+  if (!columns.fileAt) {
+    appendDecimal(out, ref.at);
+  } else if (ref.fileAt) {
+    appendDecimal(out, *ref.fileAt);
+  } else {
+    out.append("null");
+  }
+  if (columns.file) {
+    out.append(",\"file\":");
+    appendJsonString(out, ref.file);
+  }
+  if (columns.reloc) out.append(",\"reloc\":").append(ref.reloc ? "true" : "false");
+  out.append("}\n");
 }
 
 // A field quoted when it holds a comma, a quote or a line break.
@@ -97,18 +161,20 @@ void appendCsvField(std::string& out, std::string_view field) {
 }
 
 void appendCsv(std::string& out, const Reference& ref, const RefsColumns& columns) {
-  out.append(std::to_string(ref.at)).push_back(',');
+  appendDecimal(out, ref.at);
+  out.push_back(',');
   out.append(refKindName(ref.kind)).push_back(',');
-  out.append(std::to_string(ref.target)).push_back(',');
+  appendDecimal(out, ref.target);
+  out.push_back(',');
   appendHexBytes(out, ref.byteSpan(), false);
   out.push_back(',');
   appendCsvField(out, ref.insn);
   out.push_back(',');
   out.append(refWhereName(ref.where)).append(ref.sure ? ",true," : ",false,");
   if (!columns.fileAt) {
-    out.append(std::to_string(ref.at));
+    appendDecimal(out, ref.at);
   } else if (ref.fileAt) {
-    out.append(std::to_string(*ref.fileAt));
+    appendDecimal(out, *ref.fileAt);
   }
   if (columns.file) {
     out.push_back(',');
