@@ -1,6 +1,7 @@
 #include "refs_format.h"
 
 #include <charconv>
+#include <cstring>
 #include <iterator>
 
 #include <nlohmann/json.hpp>
@@ -21,14 +22,43 @@ void appendKindAndWhere(std::string& out, const Reference& ref) {
   out.append(where).append(7 - where.size(), ' ').append(ref.sure ? "* " : "  ");
 }
 
+// The common line, the longest list there is: composed in one buffer and
+// appended at once.
 void appendText(std::string& out, const Reference& ref) {
-  appendHex(out, ref.at, 8);
-  out.append("  ");
-  appendKindAndWhere(out, ref);
-  appendHex(out, ref.target, 8);
-  out.append("  ");
-  appendHexBytes(out, ref.byteSpan(), true);
-  if (ref.isInstruction()) out.append("  ").append(ref.insn);
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char line[96];
+  char* p = line;
+  const auto hex8 = [&p](std::uint32_t value) {
+    for (int i = 7; i >= 0; --i, value >>= 4) p[i] = kDigits[value & 0xF];
+    p += 8;
+  };
+  const auto put = [&p](std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+  };
+  const auto pad = [&p](std::size_t n) {
+    std::memset(p, ' ', n);
+    p += n;
+  };
+  hex8(ref.at);
+  pad(2);
+  const std::string_view kind = refKindName(ref.kind);
+  put(kind);
+  pad(8 - kind.size());
+  const std::string_view where = refWhereName(ref.where);
+  put(where);
+  pad(7 - where.size());
+  put(ref.sure ? "* " : "  ");
+  hex8(ref.target);
+  pad(2);
+  for (std::size_t i = 0; i < ref.length; ++i) {
+    if (i > 0) *p++ = ' ';
+    *p++ = kDigits[ref.bytes[i] >> 4];
+    *p++ = kDigits[ref.bytes[i] & 0xF];
+  }
+  if (ref.isInstruction()) pad(2);
+  out.append(line, static_cast<std::size_t>(p - line));
+  if (ref.isInstruction()) out.append(ref.insn);
   out.push_back('\n');
 }
 
