@@ -115,8 +115,7 @@ class Planner {
 
   void buildImage() {
     plan_.image.assign(image_.begin(), image_.end());
-    const std::uint64_t end = std::max<std::uint64_t>(image_.size(), destLast_ + 1);
-    plan_.image.resize(static_cast<std::size_t>(end), request_.fill);
+    plan_.image.resize(static_cast<std::size_t>(request_.newSize(image_.size())), request_.fill);
     if (!request_.copy) {
       std::fill(plan_.image.data() + first_, plan_.image.data() + last_ + 1, request_.fill);
     }
@@ -306,6 +305,13 @@ class Planner {
 };
 
 }  // namespace
+
+std::uint64_t RepointRequest::newSize(std::uint64_t size) const {
+  const std::uint64_t end = std::uint64_t{dest} + length();
+  if (end <= size) return size;
+  const std::uint64_t unit = std::max<std::uint32_t>(sizeUnit, 1);
+  return (end + unit - 1) / unit * unit;
+}
 
 std::string_view planStatusName(PlanStatus status) {
   switch (status) {

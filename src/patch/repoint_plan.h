@@ -28,8 +28,13 @@ struct RepointRequest {
   std::uint8_t fill = 0xFF;
   bool force = false;
   ChecksumMode checksum = ChecksumMode::Auto;
+  // A grown image is padded with `fill` to a multiple of this: the whole
+  // blocks or words its layout stores.
+  std::uint32_t sizeUnit = 1;
 
   std::uint64_t length() const { return std::uint64_t{block.last} - block.first + 1; }
+  // The new image's size for an image of `size` bytes.
+  std::uint64_t newSize(std::uint64_t size) const;
 };
 
 // The references a plan weighs, as the search found them, with whatever

@@ -1,8 +1,8 @@
 #include "page_repoint.h"
 
+#include "layouts/layout_encode.h"
 #include "m68k/analysis.h"
-#include "patch/bps_writer.h"
-#include "patch/ips_writer.h"
+#include "patch/layout_output.h"
 #include "patch/plan_format.h"
 #include "refs/refs_evidence.h"
 #include "refs/refs_options.h"
@@ -88,18 +88,22 @@ std::string verdictOf(const RepointPlan& plan) {
 
 }  // namespace
 
-std::variant<PageRepoint, std::string> planPageRepoint(std::span<const std::uint8_t> image,
+std::variant<PageRepoint, std::string> planPageRepoint(const Layout& layout,
                                                        const RepointFields& fields) {
   try {
-    const RepointRequest request = requestFrom(fields);
+    const std::span<const std::uint8_t> image = layout.image();
+    RepointRequest request = requestFrom(fields);
+    request.sizeUnit = imageSizeUnit(layout.kind());
     if (auto error = checkRepointRequest(image, request)) return *error;
     // Judged by the same analysis as the command line's without --entry or
-    // --map: from the vector table, or a linear sweep.
+    // --map: from the vector table or the executable's entry, or a linear
+    // sweep.
     PlanReferences refs = findPlanReferences(image, request);
     m68k::AnalysisOptions analysis;
     analysis.base = request.base;
+    if (layout.entry()) analysis.entries.push_back(analysis.base + *layout.entry());
     const m68k::CodeMap map = m68k::analyseCode(image, analysis);
-    const RefEvidence evidence(image, map);
+    const RefEvidence evidence(image, map, layout.relocates());
     for (auto* list : {&refs.intoBlock, &refs.intoDest, &refs.outOfBlock}) {
       for (Reference& ref : *list) evidence.judge(ref);
     }
@@ -115,11 +119,31 @@ std::variant<PageRepoint, std::string> planPageRepoint(std::span<const std::uint
   }
 }
 
-PagePatch pagePatch(std::span<const std::uint8_t> image, const RepointPlan& plan, bool bps) {
-  if (bps) return {writeBps(image, plan.image), {}};
-  auto ips = writeIps(image, plan.image);
-  if (!ips) return {{}, "Образ больше 16 МиБ не описать патчем IPS: выберите BPS"};
-  return {std::move(*ips), {}};
+std::variant<std::vector<PageFile>, std::string> pageDownloads(
+    const Layout& layout, const std::vector<std::span<const std::uint8_t>>& inputs,
+    const std::vector<std::string>& names, const RepointPlan& plan, const std::string& what) {
+  auto encoded = newLayoutFiles(layout.kind(), plan.image, inputs.front());
+  if (auto* error = std::get_if<std::string>(&encoded)) return *error;
+  auto& files = std::get<std::vector<FileBytes>>(encoded);
+  std::vector<PageFile> out;
+  const auto stem = [&](std::size_t i) {
+    const std::string& name = names[i];
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  };
+  if (what == "image") {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      out.push_back({stem(i) + "-new.bin", std::string(files[i].begin(), files[i].end())});
+    }
+    return out;
+  }
+  auto patches = layoutPatches(inputs, files, what == "bps");
+  if (auto* error = std::get_if<std::string>(&patches)) return *error;
+  auto& bytes = std::get<std::vector<std::string>>(patches);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    out.push_back({stem(i) + "." + what, std::move(bytes[i])});
+  }
+  return out;
 }
 
 }  // namespace corvalis::web

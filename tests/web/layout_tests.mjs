@@ -211,7 +211,8 @@ describe('a cancel', () => {
     assert.deepEqual(await runRefs(page, '1000'), cli.messages.slice(1));
 
     const out = fresh('corvalis-repoint-');
-    cliRepoint(swapped, ['1000-100F', '1FFF00', '--skip-unsure', '--patch', join(out, 'p.bps')]);
+    cliRepoint(swapped, ['1000-100F', '1FFF00', '--layout', 'swap', '--skip-unsure', '--patch',
+                         join(out, 'p.bps')]);
     const file = await download(page, 'repoint-bps', 'table.bps');
     assert.ok(file.bytes.equals(readFileSync(join(out, 'p.bps'))));
     rmSync(out, {recursive: true, force: true});
