@@ -38,6 +38,7 @@ class Evidence {
 
   // Sets `where` and `sure` of every reference.
   void mark(std::vector<Reference>& refs) const;
+  const m68k::CodeMap& map() const { return *map_; }
 
  private:
   std::span<const std::uint8_t> image_;

@@ -19,6 +19,7 @@
 #include "layouts/layout_files.h"
 #include "patch/ips_writer.h"
 #include "patch/layout_output.h"
+#include "patch/plan_evidence.h"
 #include "patch/plan_format.h"
 #include "patch/repoint_plan.h"
 #include "patch_texts.h"
@@ -250,6 +251,7 @@ int run(const Arguments& args) {
     for (auto* list : {&refs.intoBlock, &refs.intoDest, &refs.outOfBlock}) {
       std::get<Evidence>(evidence).mark(*list);
     }
+    addCodeFacts(image, std::get<Evidence>(evidence).map(), request, refs);
     auto planned = planRepoint(image, request, refs);
     if (auto* error = std::get_if<std::string>(&planned)) throw CommandRefusal{*error};
     const RepointPlan& plan = std::get<RepointPlan>(planned);

@@ -37,12 +37,27 @@ struct RepointRequest {
   std::uint64_t newSize(std::uint64_t size) const;
 };
 
+// A word entry of an offset table: it counts from the table's base (a
+// switch's jump base), not from its own place.
+struct TableEntry {
+  Reference ref;  // disp16, its target the base plus the entry
+  std::uint32_t base = 0;
+};
+
 // The references a plan weighs, as the search found them, with whatever
 // evidence (where, sure) the analysis or the caller gave them.
 struct PlanReferences {
   std::vector<Reference> intoBlock;   // to the block and to the byte after it
   std::vector<Reference> intoDest;    // to where the block will go
   std::vector<Reference> outOfBlock;  // PC-relative and branches in the block leading out
+  // From the code analysis (addCodeFacts); empty without one.
+  std::vector<TableEntry> tableEntries;  // leading into the block, or counted from a base in it
+  // Words of intoBlock's disp16 hits (sorted) that are entries of an offset
+  // table: read from their own place they mean nothing. `tableWords` are in
+  // a table whose base is known (tableEntries has them when they matter),
+  // `unknownBase` in one whose base is not.
+  std::vector<std::uint32_t> tableWords;
+  std::vector<std::uint32_t> unknownBase;
 };
 
 enum class PlanStatus { Ok, Cannot, Unsure, BlockEnd };

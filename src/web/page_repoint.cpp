@@ -3,6 +3,7 @@
 #include "layouts/layout_encode.h"
 #include "m68k/analysis.h"
 #include "patch/layout_output.h"
+#include "patch/plan_evidence.h"
 #include "patch/plan_format.h"
 #include "refs/refs_evidence.h"
 #include "refs/refs_options.h"
@@ -107,6 +108,7 @@ std::variant<PageRepoint, std::string> planPageRepoint(const Layout& layout,
     for (auto* list : {&refs.intoBlock, &refs.intoDest, &refs.outOfBlock}) {
       for (Reference& ref : *list) evidence.judge(ref);
     }
+    addCodeFacts(image, map, request, refs);
     auto planned = planRepoint(image, request, refs);
     if (auto* error = std::get_if<std::string>(&planned)) return *error;
     PageRepoint out;
