@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "image/big_endian.h"
+#include "m68k/instruction_facts.h"
 
 namespace corvalis {
 
@@ -10,6 +11,19 @@ namespace {
 
 std::uint32_t signedWord(std::uint32_t word) {
   return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(word)));
+}
+
+// A long operand of reached code that the instruction takes as a number
+// (MOVE.L #n,D0, CMPI.L #n): not an address it reads or loads.
+bool isImmediateNumber(std::span<const std::uint8_t> image, const m68k::CodeMap& map,
+                       std::uint32_t at) {
+  const auto start = map.instructionAt(at);
+  if (!start) return false;
+  const m68k::InstructionFacts f = m68k::instructionFacts(image, *start);
+  return std::any_of(f.longs.begin(), f.longs.end(), [&](const m68k::LongOperand& operand) {
+    return operand.offset != 0 && *start + operand.offset == at && operand.immediate &&
+           !f.immediateIsAddress;
+  });
 }
 
 }  // namespace
@@ -40,6 +54,16 @@ void addCodeFacts(std::span<const std::uint8_t> image, const m68k::CodeMap& map,
       }
     }
   }
+
+  for (const auto* list : {&refs.intoBlock, &refs.outOfBlock}) {
+    for (const Reference& ref : *list) {
+      if (ref.where == RefWhere::Code && !ref.isInstruction() && ref.kind != RefKind::Disp16 &&
+          isImmediateNumber(image, map, ref.at)) {
+        refs.immediates.push_back(ref.at);
+      }
+    }
+  }
+  std::sort(refs.immediates.begin(), refs.immediates.end());
 
   for (const Reference& ref : refs.intoBlock) {
     if (ref.kind != RefKind::Disp16 || !map.isTable(ref.at)) continue;

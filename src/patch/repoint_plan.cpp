@@ -259,7 +259,9 @@ class Planner {
       edits_.push_back({plan_.lines.size(), edit});
     }
     if (ref.where == RefWhere::Code && !ref.isInstruction()) {
-      note = "длинное значение в коде (операнд или непосредственное число)";
+      const bool immediate =
+          std::binary_search(refs_->immediates.begin(), refs_->immediates.end(), ref.at);
+      note = immediate ? "непосредственное число в коде" : "адрес в коде (операнд инструкции)";
     } else if (!ref.sure) {
       note = std::string("принята: ") + std::string(whereName(ref.where));
     }

@@ -58,6 +58,9 @@ struct PlanReferences {
   // `unknownBase` in one whose base is not.
   std::vector<std::uint32_t> tableWords;
   std::vector<std::uint32_t> unknownBase;
+  // Longs in code (sorted) that their instruction takes as an immediate
+  // number (MOVE.L #n,D0), not as an address (JSR, MOVEA.L #, LEA).
+  std::vector<std::uint32_t> immediates;
 };
 
 enum class PlanStatus { Ok, Cannot, Unsure, BlockEnd };
