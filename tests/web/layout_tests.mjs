@@ -196,7 +196,9 @@ describe('a cancel', () => {
     const cli = cliRefs(basename(swapped), ['1000', '--layout', 'swap', '--kinds', 'abs32'],
                         {cwd: folder});
     assert.equal(cli.code, 0);
-    await plan(page, {block: '1000-100F', dest: '1FFF00', unsure: 'skip'});
+    // Read through the layout, every long leads to 1000: a block just past
+    // it keeps the plan short.
+    await plan(page, {block: '1004-100F', dest: '1FFF00', unsure: 'skip'});
     assert.equal(await page.$eval('#repoint-ips', (b) => b.disabled), false);
 
     await page.$eval('#refs-targets', (el) => { el.value = '0-FFFFFFFF'; });
@@ -211,7 +213,7 @@ describe('a cancel', () => {
     assert.deepEqual(await runRefs(page, '1000'), cli.messages.slice(1));
 
     const out = fresh('corvalis-repoint-');
-    cliRepoint(swapped, ['1000-100F', '1FFF00', '--layout', 'swap', '--skip-unsure', '--patch',
+    cliRepoint(swapped, ['1004-100F', '1FFF00', '--layout', 'swap', '--skip-unsure', '--patch',
                          join(out, 'p.bps')]);
     const file = await download(page, 'repoint-bps', 'table.bps');
     assert.ok(file.bytes.equals(readFileSync(join(out, 'p.bps'))));

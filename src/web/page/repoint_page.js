@@ -35,16 +35,19 @@ function showPlan(text) {
     headRow.appendChild(th);
   }
   $('repoint-plan').tHead.replaceChildren(headRow);
-  const body = $('repoint-plan').tBodies[0];
-  body.replaceChildren(...rows.map((line) => {
+  // A fragment, not spread arguments: a plan may have more rows than a
+  // call takes arguments.
+  const body = document.createDocumentFragment();
+  for (const line of rows) {
     const tr = document.createElement('tr');
     for (const cell of cells(line)) {
       const td = document.createElement('td');
       td.textContent = cell;
       tr.appendChild(td);
     }
-    return tr;
-  }));
+    body.appendChild(tr);
+  }
+  $('repoint-plan').tBodies[0].replaceChildren(body);
 }
 
 function clearPlan() {
