@@ -23,6 +23,7 @@
 #include "patch/plan_format.h"
 #include "patch/repoint_plan.h"
 #include "patch_texts.h"
+#include "refs/refs_evidence.h"
 #include "refs/refs_options.h"
 
 namespace corvalis {
@@ -56,29 +57,6 @@ struct Arguments {
 };
 
 enum class PatchKind { Ips, Bps };
-
-std::vector<RefWhere> whereFrom(const std::string& text) {
-  std::vector<RefWhere> out;
-  std::string_view rest = text;
-  for (;;) {
-    const auto comma = rest.find(',');
-    const std::string_view name = rest.substr(0, comma);
-    if (name == "code") {
-      out.push_back(RefWhere::Code);
-    } else if (name == "table") {
-      out.push_back(RefWhere::Table);
-    } else if (name == "data") {
-      out.push_back(RefWhere::Data);
-    } else if (name == "inside") {
-      out.push_back(RefWhere::Inside);
-    } else {
-      throw CommandRefusal{"Неизвестное место ссылки «" + std::string(name) +
-                           "»: допустимы code, table, data, inside"};
-    }
-    if (comma == std::string_view::npos) return out;
-    rest.remove_prefix(comma + 1);
-  }
-}
 
 PatchKind patchKindOf(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
@@ -134,7 +112,11 @@ RepointRequest requestFrom(const Arguments& args) {
   request.base = std::get<RefsQuery>(query).base;
 
   request.copy = args.copy;
-  if (args.where) request.accepted = whereFrom(*args.where);
+  if (args.where) {
+    auto where = parseWhereNames(*args.where);
+    if (auto* error = std::get_if<std::string>(&where)) throw CommandRefusal{*error};
+    request.accepted = std::get<std::vector<RefWhere>>(std::move(where));
+  }
   request.skipUnsure = args.skipUnsure;
   if (args.code && args.data) throw CommandRefusal{"Укажите что-то одно: --code или --data"};
   if (args.code || args.data) request.code = args.code;

@@ -25,29 +25,6 @@ std::uint32_t hexField(std::string_view text, std::string_view what) {
   return std::get<OffsetRange>(parsed).first;
 }
 
-std::vector<RefWhere> whereFrom(std::string_view rest) {
-  std::vector<RefWhere> out;
-  if (rest.empty()) return out;
-  for (;;) {
-    const auto comma = rest.find(',');
-    const std::string_view name = rest.substr(0, comma);
-    if (name == "code") {
-      out.push_back(RefWhere::Code);
-    } else if (name == "table") {
-      out.push_back(RefWhere::Table);
-    } else if (name == "data") {
-      out.push_back(RefWhere::Data);
-    } else if (name == "inside") {
-      out.push_back(RefWhere::Inside);
-    } else {
-      throw Refusal{"Неизвестное место ссылки «" + std::string(name) +
-                    "»: допустимы code, table, data, inside"};
-    }
-    if (comma == std::string_view::npos) return out;
-    rest.remove_prefix(comma + 1);
-  }
-}
-
 RepointRequest requestFrom(const RepointFields& fields) {
   if (fields.kinds.empty()) throw Refusal{"Не выбран ни один вид ссылок"};
   RepointRequest request;
@@ -66,7 +43,13 @@ RepointRequest requestFrom(const RepointFields& fields) {
   request.base = std::get<RefsQuery>(query).base;
 
   request.copy = fields.copy;
-  request.accepted = whereFrom(fields.where);
+  // The page may send no place at all: only sure references are taken.
+  request.accepted.clear();
+  if (!fields.where.empty()) {
+    auto where = parseWhereNames(fields.where);
+    if (auto* error = std::get_if<std::string>(&where)) throw Refusal{*error};
+    request.accepted = std::get<std::vector<RefWhere>>(std::move(where));
+  }
   request.skipUnsure = fields.skipUnsure;
   const std::uint32_t fill = hexField(fields.fill, "Байт заполнения");
   if (fill > 0xFF) throw Refusal{"Байт заполнения «" + fields.fill + "» больше FF"};
