@@ -1,5 +1,7 @@
 #include "page_repoint.h"
 
+#include <utility>
+
 #include "layouts/layout_encode.h"
 #include "m68k/analysis.h"
 #include "patch/layout_output.h"
@@ -111,14 +113,21 @@ std::variant<std::vector<PageFile>, std::string> pageDownloads(
   if (auto* error = std::get_if<std::string>(&encoded)) return *error;
   auto& files = std::get<std::vector<FileBytes>>(encoded);
   std::vector<PageFile> out;
-  const auto stem = [&](std::size_t i) {
+  // "game.bin" gives game.ips and game-new.bin. A pair's two files often
+  // share a stem (rom.even, rom.odd): each keeps its whole name,
+  // rom.even.ips and rom-new.even.
+  const bool pair = files.size() > 1;
+  const auto split = [&](std::size_t i) {
     const std::string& name = names[i];
     const auto dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    if (dot == std::string::npos || dot == 0) return std::pair{name, std::string()};
+    return std::pair{name.substr(0, dot), name.substr(dot)};
   };
   if (what == "image") {
     for (std::size_t i = 0; i < files.size(); ++i) {
-      out.push_back({stem(i) + "-new.bin", std::string(files[i].begin(), files[i].end())});
+      const auto [stem, extension] = split(i);
+      out.push_back({stem + "-new" + (pair && !extension.empty() ? extension : ".bin"),
+                     std::string(files[i].begin(), files[i].end())});
     }
     return out;
   }
@@ -126,7 +135,7 @@ std::variant<std::vector<PageFile>, std::string> pageDownloads(
   if (auto* error = std::get_if<std::string>(&patches)) return *error;
   auto& bytes = std::get<std::vector<std::string>>(patches);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    out.push_back({stem(i) + "." + what, std::move(bytes[i])});
+    out.push_back({(pair ? names[i] : split(i).first) + "." + what, std::move(bytes[i])});
   }
   return out;
 }
