@@ -13,7 +13,9 @@ inline constexpr std::string_view kRepointProgramName = "corvalis-find repoint";
 inline constexpr std::string_view kRepointDescription =
     "Moves (or copies) BLOCK to DEST and rewrites every reference into it, writing a patch\n"
     "or a new image; the input is never written. Prints the plan on stdout, the verdict last\n"
-    "on stderr. Exit code: 0 when written (or a dry run), 2 when refused.";
+    "on stderr. A file read through --layout smd, swap or pair is written (and patched) in that\n"
+    "layout; an executable (prg, hunk) only plans (--dry-run).\n"
+    "Exit code: 0 when written (or a dry run), 2 when refused.";
 
 inline constexpr std::string_view kFileHelp = "The image (read only, never written)";
 inline constexpr std::string_view kBaseHelp = "68000 address of the file's first byte, hexadecimal";
@@ -45,8 +47,10 @@ inline constexpr std::string_view kRepointFillHelp =
 inline constexpr std::string_view kForceHelp =
     "Write even when some references cannot be rewritten";
 inline constexpr std::string_view kChecksumHelp = "Mega Drive checksum: auto, on or off";
-inline constexpr std::string_view kPatchHelp = "Write a patch: OUT.ips or OUT.bps";
-inline constexpr std::string_view kOutHelp = "Write the new image";
+inline constexpr std::string_view kPatchHelp =
+    "Write a patch of FILE in its layout: OUT.ips or OUT.bps (a pair: also OUT-odd.ips for --odd)";
+inline constexpr std::string_view kOutHelp =
+    "Write the new file in FILE's layout (a pair: NEW and NEW-odd, the even and odd bytes)";
 inline constexpr std::string_view kDryRunHelp = "Print the plan and write nothing";
 
 }  // namespace corvalis::patch_texts

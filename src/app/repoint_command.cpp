@@ -12,15 +12,18 @@
 #include "cli_texts.h"
 #include "command_support.h"
 #include "evidence_options.h"
-#include "image/mapped_file.h"
 #include "image/saved_list.h"
 #include "image/texts.h"
 #include "image/user_error.h"
-#include "patch/bps_writer.h"
+#include "layouts/layout_encode.h"
+#include "layouts/layout_files.h"
 #include "patch/ips_writer.h"
+#include "patch/layout_output.h"
+#include "patch/plan_evidence.h"
 #include "patch/plan_format.h"
 #include "patch/repoint_plan.h"
 #include "patch_texts.h"
+#include "refs/refs_evidence.h"
 #include "refs/refs_options.h"
 
 namespace corvalis {
@@ -32,6 +35,8 @@ constexpr int kRefused = 2;
 
 struct Arguments {
   std::string file;
+  std::string layout = "auto";
+  std::optional<std::string> odd;
   std::string block;
   std::string dest;
   bool copy = false;
@@ -53,29 +58,6 @@ struct Arguments {
 
 enum class PatchKind { Ips, Bps };
 
-std::vector<RefWhere> whereFrom(const std::string& text) {
-  std::vector<RefWhere> out;
-  std::string_view rest = text;
-  for (;;) {
-    const auto comma = rest.find(',');
-    const std::string_view name = rest.substr(0, comma);
-    if (name == "code") {
-      out.push_back(RefWhere::Code);
-    } else if (name == "table") {
-      out.push_back(RefWhere::Table);
-    } else if (name == "data") {
-      out.push_back(RefWhere::Data);
-    } else if (name == "inside") {
-      out.push_back(RefWhere::Inside);
-    } else {
-      throw CommandRefusal{"Неизвестное место ссылки «" + std::string(name) +
-                           "»: допустимы code, table, data, inside"};
-    }
-    if (comma == std::string_view::npos) return out;
-    rest.remove_prefix(comma + 1);
-  }
-}
-
 PatchKind patchKindOf(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(),
@@ -84,6 +66,33 @@ PatchKind patchKindOf(const std::string& path) {
   if (ext == ".bps") return PatchKind::Bps;
   throw CommandRefusal{"Неизвестный вид патча «" + path +
                        "»: имя должно кончаться на .ips или .bps"};
+}
+
+// A pair's second file is written beside the first: "new.bin" and
+// "new-odd.bin", "rom.ips" and "rom-odd.ips".
+std::filesystem::path oddOutputPath(const std::filesystem::path& path) {
+  return path.parent_path() / (path.stem().string() + "-odd" + path.extension().string());
+}
+
+// What --patch or --out names: one file, or two for a pair.
+std::vector<std::filesystem::path> outputPaths(const std::string& path, LayoutKind kind) {
+  std::vector<std::filesystem::path> out{path};
+  if (kind == LayoutKind::Pair) out.push_back(oddOutputPath(path));
+  return out;
+}
+
+std::uint64_t fileSizeOf(LayoutKind kind, std::uint64_t imageSize) {
+  if (kind == LayoutKind::Smd) return imageSize + 512;
+  if (kind == LayoutKind::Pair) return imageSize / 2;
+  return imageSize;
+}
+
+std::string shownPaths(const std::string& path, LayoutKind kind) {
+  std::string out;
+  for (const auto& each : outputPaths(path, kind)) {
+    out += (out.empty() ? "«" : " и «") + each.string() + "»";
+  }
+  return out;
 }
 
 RepointRequest requestFrom(const Arguments& args) {
@@ -103,7 +112,11 @@ RepointRequest requestFrom(const Arguments& args) {
   request.base = std::get<RefsQuery>(query).base;
 
   request.copy = args.copy;
-  if (args.where) request.accepted = whereFrom(*args.where);
+  if (args.where) {
+    auto where = parseWhereNames(*args.where);
+    if (auto* error = std::get_if<std::string>(&where)) throw CommandRefusal{*error};
+    request.accepted = std::get<std::vector<RefWhere>>(std::move(where));
+  }
   request.skipUnsure = args.skipUnsure;
   if (args.code && args.data) throw CommandRefusal{"Укажите что-то одно: --code или --data"};
   if (args.code || args.data) request.code = args.code;
@@ -124,7 +137,7 @@ RepointRequest requestFrom(const Arguments& args) {
   return request;
 }
 
-std::string verdictOf(const RepointPlan& plan, const Arguments& args) {
+std::string verdictOf(const RepointPlan& plan, const Arguments& args, LayoutKind kind) {
   std::string counts = "переписать ссылок: " + std::to_string(plan.rewritten);
   // A written run got this far only with --skip-unsure and --force: those
   // references stay as they were.
@@ -134,14 +147,43 @@ std::string verdictOf(const RepointPlan& plan, const Arguments& args) {
   if (plan.checksumFixed) counts += ", контрольная сумма пересчитана";
   if (args.dryRun) return "Пробный прогон, ничего не записано: " + counts;
   std::string written;
-  if (args.patch) written += "патч «" + *args.patch + "»";
-  if (args.out) written += (written.empty() ? "образ «" : ", образ «") + *args.out + "»";
+  const bool two = kind == LayoutKind::Pair;
+  if (args.patch) written += (two ? "патчи " : "патч ") + shownPaths(*args.patch, kind);
+  if (args.out) {
+    written += (written.empty() ? "" : ", ") + std::string(two ? "файлы " : "образ ") +
+               shownPaths(*args.out, kind);
+  }
   return "Записано (" + written + "): " + counts;
+}
+
+// Every byte is made before the first file is written: a patch IPS cannot
+// hold refuses the run with nothing written.
+void writeOutputs(const Arguments& args, LayoutKind kind,
+                  const std::vector<std::span<const std::uint8_t>>& inputs,
+                  const std::vector<std::uint8_t>& image) {
+  auto encoded = newLayoutFiles(kind, image, inputs.front());
+  if (auto* error = std::get_if<std::string>(&encoded)) throw CommandRefusal{*error};
+  const auto& newFiles = std::get<std::vector<FileBytes>>(encoded);
+  std::vector<std::pair<std::filesystem::path, std::string>> writes;
+  if (args.patch) {
+    auto patches = layoutPatches(inputs, newFiles, patchKindOf(*args.patch) == PatchKind::Bps);
+    if (auto* error = std::get_if<std::string>(&patches)) throw CommandRefusal{*error};
+    const auto paths = outputPaths(*args.patch, kind);
+    auto& bytes = std::get<std::vector<std::string>>(patches);
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      writes.emplace_back(paths[i], std::move(bytes[i]));
+  }
+  if (args.out) {
+    const auto paths = outputPaths(*args.out, kind);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      writes.emplace_back(paths[i], std::string(newFiles[i].begin(), newFiles[i].end()));
+    }
+  }
+  for (const auto& [path, bytes] : writes) writeFileAtomically(path, bytes);
 }
 
 int run(const Arguments& args) {
   try {
-    const RepointRequest request = requestFrom(args);
     const auto format = refsFormatFromName(args.format);
     if (!format) throw CommandRefusal{texts::fill(cli_texts::kUnknownFormat, {args.format})};
     if (!args.patch && !args.out && !args.dryRun) {
@@ -149,29 +191,50 @@ int run(const Arguments& args) {
     }
     std::optional<PatchKind> patchKind;
     if (args.patch) patchKind = patchKindOf(*args.patch);
-    auto loaded = mapImageFile(args.file);
-    if (auto* error = std::get_if<std::string>(&loaded)) throw CommandRefusal{*error};
-    const MappedImage& image = std::get<MappedImage>(loaded);
+    RepointRequest request = requestFrom(args);
+    auto asked = layoutOption(args.layout);
+    if (auto* error = std::get_if<std::string>(&asked)) throw CommandRefusal{*error};
+    auto opened = openLayout(args.file, args.odd, std::get<std::optional<LayoutKind>>(asked));
+    if (auto* error = std::get_if<std::string>(&opened)) throw CommandRefusal{*error};
+    const OpenedLayout& files = std::get<OpenedLayout>(opened);
     const MappedImageGuard guard;
-    if (auto error = checkRepointRequest(image.bytes(), request)) throw CommandRefusal{*error};
-    if (args.patch) checkOutputPath(*args.patch, args.file);
-    if (args.out) checkOutputPath(*args.out, args.file);
-    const std::uint64_t newSize = std::max<std::uint64_t>(
-        image.bytes().size(), std::uint64_t{request.dest} + request.length());
-    if (patchKind == PatchKind::Ips && newSize > kIpsMaxSize) {
-      throw CommandRefusal{"Образ больше 16 МиБ не описать патчем IPS: выберите .bps"};
+    const Layout& layout = files.layout();
+    const LayoutKind kind = layout.kind();
+    const std::span<const std::uint8_t> image = layout.image();
+    if (!files.note().empty()) std::fprintf(stderr, "%s\n", files.note().c_str());
+    if (const std::string line = layoutLine(layout); !line.empty()) {
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    if ((args.patch || args.out) && !isEncodable(kind)) {
+      throw CommandRefusal{"Исполняемый файл (" + std::string(layoutTitle(kind)) +
+                           ") не записать заново: его образ — не байты файла (заголовок, "
+                           "перемещения, bss); доступен только --dry-run"};
+    }
+    request.sizeUnit = imageSizeUnit(kind);
+    if (auto error = checkRepointRequest(image, request)) throw CommandRefusal{*error};
+    for (const auto* output : {&args.patch, &args.out}) {
+      if (!*output) continue;
+      for (const auto& path : outputPaths(**output, kind)) {
+        checkOutputPath(path, args.file);
+        if (args.odd) checkOutputPath(path, *args.odd);
+      }
+    }
+    const std::uint64_t newSize = request.newSize(image.size());
+    if (patchKind == PatchKind::Ips && fileSizeOf(kind, newSize) > kIpsMaxSize) {
+      throw CommandRefusal{"Файл больше 16 МиБ не описать патчем IPS: выберите .bps"};
     }
     if (request.checksum == ChecksumMode::On && newSize < 0x200) {
       throw CommandRefusal{"Образ меньше 200 байт: в нём нет заголовка Mega Drive"};
     }
-    auto evidence = Evidence::fromOptions(args.evidence, image.bytes(), request.base);
+    auto evidence = Evidence::fromOptions(args.evidence, image, request.base, &layout);
     if (auto* error = std::get_if<std::string>(&evidence)) throw CommandRefusal{*error};
 
-    PlanReferences refs = findPlanReferences(image.bytes(), request);
+    PlanReferences refs = findPlanReferences(image, request);
     for (auto* list : {&refs.intoBlock, &refs.intoDest, &refs.outOfBlock}) {
       std::get<Evidence>(evidence).mark(*list);
     }
-    auto planned = planRepoint(image.bytes(), request, refs);
+    addCodeFacts(image, std::get<Evidence>(evidence).map(), request, refs);
+    auto planned = planRepoint(image, request, refs);
     if (auto* error = std::get_if<std::string>(&planned)) throw CommandRefusal{*error};
     const RepointPlan& plan = std::get<RepointPlan>(planned);
 
@@ -182,19 +245,8 @@ int run(const Arguments& args) {
     }
     for (const std::string& warning : plan.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
     if (!plan.refusal.empty()) throw CommandRefusal{"Отказ, ничего не записано: " + plan.refusal};
-    if (!args.dryRun) {
-      if (args.patch) {
-        const std::string bytes = patchKind == PatchKind::Ips ? *writeIps(image.bytes(), plan.image)
-                                                              : writeBps(image.bytes(), plan.image);
-        writeFileAtomically(*args.patch, bytes);
-      }
-      if (args.out) {
-        writeFileAtomically(
-            *args.out,
-            std::string_view(reinterpret_cast<const char*>(plan.image.data()), plan.image.size()));
-      }
-    }
-    std::fprintf(stderr, "%s\n", verdictOf(plan, args).c_str());
+    if (!args.dryRun) writeOutputs(args, kind, files.fileBytes(), plan.image);
+    std::fprintf(stderr, "%s\n", verdictOf(plan, args, kind).c_str());
     return kWritten;
   } catch (const CommandRefusal& refusal) {
     std::fprintf(stderr, "%s\n", refusal.message.c_str());
@@ -211,6 +263,8 @@ int runRepointCommand(int argc, char** argv) {
   const auto text = [](std::string_view view) { return std::string(view); };
   CLI::App app{text(patch_texts::kRepointDescription), text(patch_texts::kRepointProgramName)};
   app.add_option("FILE", args.file, text(patch_texts::kFileHelp))->required();
+  app.add_option("--layout", args.layout, text(cli_texts::kLayoutHelp))->capture_default_str();
+  app.add_option("--odd", args.odd, text(cli_texts::kOddHelp));
   app.add_option("BLOCK", args.block, text(patch_texts::kBlockHelp))->required();
   app.add_option("DEST", args.dest, text(patch_texts::kDestHelp))->required();
   app.add_flag("--copy", args.copy, text(patch_texts::kCopyHelp));

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -26,6 +27,12 @@ class OpenedLayout {
   const std::string& note() const { return chosen_.note; }
   // The files' names as given, for the references' `file` field.
   const std::vector<std::string>& names() const { return names_; }
+  // The files' bytes as read: the first file, then a pair's second.
+  std::vector<std::span<const std::uint8_t>> fileBytes() const {
+    std::vector<std::span<const std::uint8_t>> out;
+    for (const MappedImage& file : files_) out.push_back(file.bytes());
+    return out;
+  }
 
  private:
   friend std::variant<OpenedLayout, std::string> openLayout(

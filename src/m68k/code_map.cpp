@@ -1,5 +1,6 @@
 #include "code_map.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace corvalis::m68k {
@@ -44,6 +45,26 @@ void CodeMap::markLongEntry(std::uint32_t at) {
 
 void CodeMap::markWordTableBase(std::uint32_t at) {
   if (at < size_) set(wordTableBases_, at);
+}
+
+void CodeMap::markWordTable(const WordTable& table) {
+  const auto at = std::lower_bound(
+      wordTables_.begin(), wordTables_.end(), table.first,
+      [](const WordTable& each, std::uint32_t first) { return each.first < first; });
+  if (at != wordTables_.end() && at->first == table.first) {
+    at->last = std::max(at->last, table.last);
+    return;
+  }
+  wordTables_.insert(at, table);
+}
+
+const WordTable* CodeMap::wordTableAt(std::uint64_t offset) const {
+  auto after = std::upper_bound(
+      wordTables_.begin(), wordTables_.end(), offset,
+      [](std::uint64_t value, const WordTable& each) { return value < each.first; });
+  if (after == wordTables_.begin()) return nullptr;
+  --after;
+  return offset <= after->last ? &*after : nullptr;
 }
 
 void CodeMap::markRoutine(std::uint32_t at) {

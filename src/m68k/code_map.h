@@ -13,6 +13,15 @@ namespace corvalis::m68k {
 
 enum class RegionKind : std::uint8_t { Code, Table, Data };
 
+// An offset table whose word entries count from `base` (a switch's jump
+// base, most often the table's own start): the entry at `at` leads to base
+// plus its signed value.
+struct WordTable {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;  // inclusive
+  std::uint32_t base = 0;
+};
+
 // An inclusive range of image offsets.
 struct Region {
   std::uint32_t start = 0;
@@ -35,6 +44,10 @@ class CodeMap {
   bool isLongEntry(std::uint64_t offset) const { return test(longEntries_, offset); }
   // The first word of an offset table whose entries count from its own start.
   bool isWordTableBase(std::uint64_t offset) const { return test(wordTableBases_, offset); }
+  // The offset tables whose base the analysis knows, by their first byte.
+  const std::vector<WordTable>& wordTables() const { return wordTables_; }
+  // The one holding the byte at `offset`.
+  const WordTable* wordTableAt(std::uint64_t offset) const;
   // A routine starts here: a seed, or where a call or a jump leads.
   bool isRoutine(std::uint64_t offset) const { return test(routines_, offset); }
 
@@ -45,6 +58,8 @@ class CodeMap {
   void markTable(std::uint32_t first, std::uint32_t last);
   void markLongEntry(std::uint32_t at);
   void markWordTableBase(std::uint32_t at);
+  // A table found again (another switch reading it) keeps its longest extent.
+  void markWordTable(const WordTable& table);
   void markRoutine(std::uint32_t at);
 
   // Code, tables and data in order, each a maximal run.
@@ -70,6 +85,7 @@ class CodeMap {
 
   std::uint64_t size_ = 0;
   Bits starts_, code_, table_, longEntries_, wordTableBases_, routines_;
+  std::vector<WordTable> wordTables_;  // sorted by first
 };
 
 }  // namespace corvalis::m68k

@@ -208,6 +208,7 @@ void Descent::switchTable(std::uint32_t jumpBase, std::optional<std::uint32_t> o
   if (cases.empty()) return;
   map_.markTable(first, static_cast<std::uint32_t>(at - 1));
   if (jumpBase == first) map_.markWordTableBase(first);
+  map_.markWordTable({first, static_cast<std::uint32_t>(at - 1), jumpBase});
   for (const std::uint32_t target : cases) follow(target, false);
 }
 

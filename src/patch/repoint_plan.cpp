@@ -61,9 +61,11 @@ class Planner {
 
   std::variant<RepointPlan, std::string> run(const PlanReferences& refs) {
     if (auto refusal = checkDest(refs.intoDest)) return *refusal;
+    refs_ = &refs;
     plan_.blockIsCode = request_.code.value_or(evidenceOfCode(refs));
     buildImage();
     for (const Reference& ref : refs.intoBlock) intoBlock(ref);
+    for (const TableEntry& entry : refs.tableEntries) tableEntry(entry);
     if (plan_.blockIsCode) {
       for (const Reference& ref : refs.outOfBlock) {
         if (inBlock(ref)) rewriteOrNot(ref, movedAt(ref), ref.target, "");
@@ -115,8 +117,7 @@ class Planner {
 
   void buildImage() {
     plan_.image.assign(image_.begin(), image_.end());
-    const std::uint64_t end = std::max<std::uint64_t>(image_.size(), destLast_ + 1);
-    plan_.image.resize(static_cast<std::size_t>(end), request_.fill);
+    plan_.image.resize(static_cast<std::size_t>(request_.newSize(image_.size())), request_.fill);
     if (!request_.copy) {
       std::fill(plan_.image.data() + first_, plan_.image.data() + last_ + 1, request_.fill);
     }
@@ -129,6 +130,19 @@ class Planner {
   std::uint64_t movedAt(const Reference& ref) const { return ref.at - first_ + dest_; }
 
   void intoBlock(const Reference& ref) {
+    if (ref.kind == RefKind::Disp16) {
+      // An offset table's entry counts from the table's base: weighed with
+      // its table, or not at all when nobody knows that base.
+      const auto listed = [&](const std::vector<std::uint32_t>& at) {
+        return std::binary_search(at.begin(), at.end(), ref.at);
+      };
+      if (listed(refs_->tableWords)) return;
+      if (listed(refs_->unknownBase)) {
+        add(ref, PlanStatus::Cannot, "база таблицы неизвестна");
+        ++plan_.cannot;
+        return;
+      }
+    }
     const bool from = inBlock(ref);
     if (ref.target == last_ + 1) {
       // Leading out of the block: an absolute one stays, a relative one in
@@ -148,6 +162,64 @@ class Planner {
       return;
     }
     rewriteOrNot(ref, from ? movedAt(ref) : ref.at, newTarget, "");
+  }
+
+  std::uint64_t moved(std::uint64_t offset) const {
+    return offset >= first_ && offset <= last_ ? offset - first_ + dest_ : offset;
+  }
+
+  // An entry counting from its table's base: its new value is the distance
+  // from where the base will be to where its target will be.
+  void tableEntry(const TableEntry& entry) {
+    const Reference& ref = entry.ref;
+    const bool targetMoves = ref.target >= first_ && ref.target <= last_;
+    const bool baseMoves = entry.base >= first_ && entry.base <= last_;
+    // A table moved in a data block is copied as it is.
+    if (!targetMoves && !(baseMoves && plan_.blockIsCode)) return;
+    const bool moves = inBlock(ref);
+    const std::uint64_t newAt = moves ? movedAt(ref) : ref.at;
+    const std::int64_t value =
+        static_cast<std::int64_t>(moved(ref.target)) - static_cast<std::int64_t>(moved(entry.base));
+    const auto setLine = [&](PlanLine& line) {
+      line.newTarget = moved(ref.target);
+      if (moves) line.newAt = newAt;
+    };
+    const std::uint16_t old = static_cast<std::uint16_t>(ref.bytes[0] << 8 | ref.bytes[1]);
+    const std::string base = "от базы таблицы " + hex(moved(entry.base));
+    if (value == static_cast<std::int16_t>(old)) {
+      setLine(add(ref, PlanStatus::Ok, "смещение " + base + " не меняется"));
+      return;
+    }
+    const bool accepted = std::find(request_.accepted.begin(), request_.accepted.end(),
+                                    ref.where) != request_.accepted.end();
+    std::string cannot;
+    if (!ref.sure && !accepted) {
+      std::string reason = "не подтверждена: " + std::string(whereName(ref.where));
+      if (request_.skipUnsure) reason += "; оставлена как есть (--skip-unsure)";
+      PlanLine& line = add(ref, PlanStatus::Unsure, reason);
+      setLine(line);
+      line.newTarget = ref.target;
+      ++plan_.unsure;
+      return;
+    }
+    if (!moves && overlaps(ref.at, ref.at + 1ull, dest_, destLast_)) {
+      cannot = "стоит на месте назначения и будет затёрта блоком";
+    } else if (value < -0x8000 || value > 0x7FFF) {
+      cannot = "смещение " + base + " не помещается в слово";
+    }
+    if (!cannot.empty()) {
+      setLine(add(ref, PlanStatus::Cannot, cannot));
+      ++plan_.cannot;
+      return;
+    }
+    ByteEdit edit;
+    edit.at = newAt;
+    edit.length = 2;
+    edit.bytes[0] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> 8);
+    edit.bytes[1] = static_cast<std::uint8_t>(value);
+    edits_.push_back({plan_.lines.size(), edit});
+    setLine(add(ref, PlanStatus::Ok, "смещение " + base));
+    ++plan_.rewritten;
   }
 
   void rewriteOrNot(const Reference& ref, std::uint64_t newAt, std::uint64_t newTarget,
@@ -187,7 +259,9 @@ class Planner {
       edits_.push_back({plan_.lines.size(), edit});
     }
     if (ref.where == RefWhere::Code && !ref.isInstruction()) {
-      note = "длинное значение в коде (операнд или непосредственное число)";
+      const bool immediate =
+          std::binary_search(refs_->immediates.begin(), refs_->immediates.end(), ref.at);
+      note = immediate ? "непосредственное число в коде" : "адрес в коде (операнд инструкции)";
     } else if (!ref.sure) {
       note = std::string("принята: ") + std::string(whereName(ref.where));
     }
@@ -302,10 +376,18 @@ class Planner {
   std::uint64_t dest_;
   std::uint64_t destLast_;
   RepointPlan plan_;
+  const PlanReferences* refs_ = nullptr;
   std::vector<std::pair<std::size_t, ByteEdit>> edits_;  // with their line
 };
 
 }  // namespace
+
+std::uint64_t RepointRequest::newSize(std::uint64_t size) const {
+  const std::uint64_t end = std::uint64_t{dest} + length();
+  if (end <= size) return size;
+  const std::uint64_t unit = std::max<std::uint32_t>(sizeUnit, 1);
+  return (end + unit - 1) / unit * unit;
+}
 
 std::string_view planStatusName(PlanStatus status) {
   switch (status) {

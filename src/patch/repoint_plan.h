@@ -28,8 +28,20 @@ struct RepointRequest {
   std::uint8_t fill = 0xFF;
   bool force = false;
   ChecksumMode checksum = ChecksumMode::Auto;
+  // A grown image is padded with `fill` to a multiple of this: the whole
+  // blocks or words its layout stores.
+  std::uint32_t sizeUnit = 1;
 
   std::uint64_t length() const { return std::uint64_t{block.last} - block.first + 1; }
+  // The new image's size for an image of `size` bytes.
+  std::uint64_t newSize(std::uint64_t size) const;
+};
+
+// A word entry of an offset table: it counts from the table's base (a
+// switch's jump base), not from its own place.
+struct TableEntry {
+  Reference ref;  // disp16, its target the base plus the entry
+  std::uint32_t base = 0;
 };
 
 // The references a plan weighs, as the search found them, with whatever
@@ -38,6 +50,17 @@ struct PlanReferences {
   std::vector<Reference> intoBlock;   // to the block and to the byte after it
   std::vector<Reference> intoDest;    // to where the block will go
   std::vector<Reference> outOfBlock;  // PC-relative and branches in the block leading out
+  // From the code analysis (addCodeFacts); empty without one.
+  std::vector<TableEntry> tableEntries;  // leading into the block, or counted from a base in it
+  // Words of intoBlock's disp16 hits (sorted) that are entries of an offset
+  // table: read from their own place they mean nothing. `tableWords` are in
+  // a table whose base is known (tableEntries has them when they matter),
+  // `unknownBase` in one whose base is not.
+  std::vector<std::uint32_t> tableWords;
+  std::vector<std::uint32_t> unknownBase;
+  // Longs in code (sorted) that their instruction takes as an immediate
+  // number (MOVE.L #n,D0), not as an address (JSR, MOVEA.L #, LEA).
+  std::vector<std::uint32_t> immediates;
 };
 
 enum class PlanStatus { Ok, Cannot, Unsure, BlockEnd };

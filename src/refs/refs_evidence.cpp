@@ -2,6 +2,7 @@
 
 #include "refs_evidence.h"
 
+#include <algorithm>
 #include <array>
 
 #include "image/big_endian.h"
@@ -29,25 +30,30 @@ std::string_view refWhereName(RefWhere where) {
   return kWhereNames[static_cast<std::size_t>(where)];
 }
 
-std::variant<unsigned, std::string> parseWhereList(std::string_view text) {
-  unsigned bits = 0;
+std::variant<std::vector<RefWhere>, std::string> parseWhereNames(std::string_view text) {
+  std::vector<RefWhere> out;
   for (;;) {
     const auto comma = text.find(',');
     const std::string_view name = text.substr(0, comma);
-    bool known = false;
-    for (std::size_t i = 0; i < kWhereNames.size(); ++i) {
-      if (kWhereNames[i] == name) {
-        bits |= 1u << i;
-        known = true;
-      }
-    }
-    if (!known) {
+    const auto known = std::find(kWhereNames.begin(), kWhereNames.end(), name);
+    if (known == kWhereNames.end()) {
       return "Неизвестное место ссылки «" + std::string(name) +
              "»: допустимы code, table, data, inside";
     }
-    if (comma == std::string_view::npos) return bits;
+    out.push_back(static_cast<RefWhere>(known - kWhereNames.begin()));
+    if (comma == std::string_view::npos) return out;
     text.remove_prefix(comma + 1);
   }
+}
+
+std::variant<unsigned, std::string> parseWhereList(std::string_view text) {
+  auto names = parseWhereNames(text);
+  if (auto* error = std::get_if<std::string>(&names)) return std::move(*error);
+  unsigned bits = 0;
+  for (const RefWhere where : std::get<std::vector<RefWhere>>(names)) {
+    bits |= 1u << static_cast<unsigned>(where);
+  }
+  return bits;
 }
 
 // abs32, abs24 and disp32: a long at `at`. In code it counts only as the

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "m68k/code_map.h"
 #include "refs.h"
@@ -31,7 +32,12 @@ struct RefFilter {
   }
 };
 
-// "code,table": the where bits, or the message that refuses the text.
+// "code,table": the places named, in order, or the message (Russian) that
+// refuses the text. The one reader of --where for refs, free and repoint,
+// on the command line and in the page.
+std::variant<std::vector<RefWhere>, std::string> parseWhereNames(std::string_view text);
+
+// The same as bits: bit n for RefWhere n.
 std::variant<unsigned, std::string> parseWhereList(std::string_view text);
 
 class RefEvidence {

@@ -1,8 +1,11 @@
 #include "page_repoint.h"
 
+#include <utility>
+
+#include "layouts/layout_encode.h"
 #include "m68k/analysis.h"
-#include "patch/bps_writer.h"
-#include "patch/ips_writer.h"
+#include "patch/layout_output.h"
+#include "patch/plan_evidence.h"
 #include "patch/plan_format.h"
 #include "refs/refs_evidence.h"
 #include "refs/refs_options.h"
@@ -24,29 +27,6 @@ std::uint32_t hexField(std::string_view text, std::string_view what) {
   return std::get<OffsetRange>(parsed).first;
 }
 
-std::vector<RefWhere> whereFrom(std::string_view rest) {
-  std::vector<RefWhere> out;
-  if (rest.empty()) return out;
-  for (;;) {
-    const auto comma = rest.find(',');
-    const std::string_view name = rest.substr(0, comma);
-    if (name == "code") {
-      out.push_back(RefWhere::Code);
-    } else if (name == "table") {
-      out.push_back(RefWhere::Table);
-    } else if (name == "data") {
-      out.push_back(RefWhere::Data);
-    } else if (name == "inside") {
-      out.push_back(RefWhere::Inside);
-    } else {
-      throw Refusal{"Неизвестное место ссылки «" + std::string(name) +
-                    "»: допустимы code, table, data, inside"};
-    }
-    if (comma == std::string_view::npos) return out;
-    rest.remove_prefix(comma + 1);
-  }
-}
-
 RepointRequest requestFrom(const RepointFields& fields) {
   if (fields.kinds.empty()) throw Refusal{"Не выбран ни один вид ссылок"};
   RepointRequest request;
@@ -65,7 +45,13 @@ RepointRequest requestFrom(const RepointFields& fields) {
   request.base = std::get<RefsQuery>(query).base;
 
   request.copy = fields.copy;
-  request.accepted = whereFrom(fields.where);
+  // The page may send no place at all: only sure references are taken.
+  request.accepted.clear();
+  if (!fields.where.empty()) {
+    auto where = parseWhereNames(fields.where);
+    if (auto* error = std::get_if<std::string>(&where)) throw Refusal{*error};
+    request.accepted = std::get<std::vector<RefWhere>>(std::move(where));
+  }
   request.skipUnsure = fields.skipUnsure;
   const std::uint32_t fill = hexField(fields.fill, "Байт заполнения");
   if (fill > 0xFF) throw Refusal{"Байт заполнения «" + fields.fill + "» больше FF"};
@@ -88,21 +74,26 @@ std::string verdictOf(const RepointPlan& plan) {
 
 }  // namespace
 
-std::variant<PageRepoint, std::string> planPageRepoint(std::span<const std::uint8_t> image,
+std::variant<PageRepoint, std::string> planPageRepoint(const Layout& layout,
                                                        const RepointFields& fields) {
   try {
-    const RepointRequest request = requestFrom(fields);
+    const std::span<const std::uint8_t> image = layout.image();
+    RepointRequest request = requestFrom(fields);
+    request.sizeUnit = imageSizeUnit(layout.kind());
     if (auto error = checkRepointRequest(image, request)) return *error;
     // Judged by the same analysis as the command line's without --entry or
-    // --map: from the vector table, or a linear sweep.
+    // --map: from the vector table or the executable's entry, or a linear
+    // sweep.
     PlanReferences refs = findPlanReferences(image, request);
     m68k::AnalysisOptions analysis;
     analysis.base = request.base;
+    if (layout.entry()) analysis.entries.push_back(analysis.base + *layout.entry());
     const m68k::CodeMap map = m68k::analyseCode(image, analysis);
-    const RefEvidence evidence(image, map);
+    const RefEvidence evidence(image, map, layout.relocates());
     for (auto* list : {&refs.intoBlock, &refs.intoDest, &refs.outOfBlock}) {
       for (Reference& ref : *list) evidence.judge(ref);
     }
+    addCodeFacts(image, map, request, refs);
     auto planned = planRepoint(image, request, refs);
     if (auto* error = std::get_if<std::string>(&planned)) return *error;
     PageRepoint out;
@@ -115,11 +106,38 @@ std::variant<PageRepoint, std::string> planPageRepoint(std::span<const std::uint
   }
 }
 
-PagePatch pagePatch(std::span<const std::uint8_t> image, const RepointPlan& plan, bool bps) {
-  if (bps) return {writeBps(image, plan.image), {}};
-  auto ips = writeIps(image, plan.image);
-  if (!ips) return {{}, "Образ больше 16 МиБ не описать патчем IPS: выберите BPS"};
-  return {std::move(*ips), {}};
+std::variant<std::vector<PageFile>, std::string> pageDownloads(
+    const Layout& layout, const std::vector<std::span<const std::uint8_t>>& inputs,
+    const std::vector<std::string>& names, const RepointPlan& plan, const std::string& what) {
+  auto encoded = newLayoutFiles(layout.kind(), plan.image, inputs.front());
+  if (auto* error = std::get_if<std::string>(&encoded)) return *error;
+  auto& files = std::get<std::vector<FileBytes>>(encoded);
+  std::vector<PageFile> out;
+  // "game.bin" gives game.ips and game-new.bin. A pair's two files often
+  // share a stem (rom.even, rom.odd): each keeps its whole name,
+  // rom.even.ips and rom-new.even.
+  const bool pair = files.size() > 1;
+  const auto split = [&](std::size_t i) {
+    const std::string& name = names[i];
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return std::pair{name, std::string()};
+    return std::pair{name.substr(0, dot), name.substr(dot)};
+  };
+  if (what == "image") {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const auto [stem, extension] = split(i);
+      out.push_back({stem + "-new" + (pair && !extension.empty() ? extension : ".bin"),
+                     std::string(files[i].begin(), files[i].end())});
+    }
+    return out;
+  }
+  auto patches = layoutPatches(inputs, files, what == "bps");
+  if (auto* error = std::get_if<std::string>(&patches)) return *error;
+  auto& bytes = std::get<std::vector<std::string>>(patches);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    out.push_back({(pair ? names[i] : split(i).first) + "." + what, std::move(bytes[i])});
+  }
+  return out;
 }
 
 }  // namespace corvalis::web

@@ -5,7 +5,9 @@
 #include <span>
 #include <string>
 #include <variant>
+#include <vector>
 
+#include "layouts/layout.h"
 #include "patch/repoint_plan.h"
 
 namespace corvalis::web {
@@ -30,18 +32,24 @@ struct PageRepoint {
   std::string verdict;  // the last line: what may be written, or why not
 };
 
-// The plan for `image` (the file as it stands, as the command line reads
-// it), or the one line refusing the request itself. A plan that refuses to
-// be written carries its reason in plan.refusal.
-std::variant<PageRepoint, std::string> planPageRepoint(std::span<const std::uint8_t> image,
+// The plan for the image `layout` read, as corvalis-find repoint --layout
+// makes it, or the one line refusing the request itself. A plan that
+// refuses to be written carries its reason in plan.refusal.
+std::variant<PageRepoint, std::string> planPageRepoint(const Layout& layout,
                                                        const RepointFields& fields);
 
-// The IPS (or BPS) patch from `image` to the plan's image, or the line
-// saying why there is none.
-struct PagePatch {
+// One file to hand to the browser, named after the input file it replaces
+// or patches.
+struct PageFile {
+  std::string name;
   std::string bytes;
-  std::string error;
 };
-PagePatch pagePatch(std::span<const std::uint8_t> image, const RepointPlan& plan, bool bps);
+
+// "ips", "bps" or "image": the patch of each input file (`inputs`, named
+// `names`) or its new file, in the layout it was read with (two for a
+// pair); or the line saying why there are none.
+std::variant<std::vector<PageFile>, std::string> pageDownloads(
+    const Layout& layout, const std::vector<std::span<const std::uint8_t>>& inputs,
+    const std::vector<std::string>& names, const RepointPlan& plan, const std::string& what);
 
 }  // namespace corvalis::web

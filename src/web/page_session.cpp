@@ -8,8 +8,10 @@
 #include "image/saved_list.h"
 #include "image/texts.h"
 #include "image/user_error.h"
+#include "layouts/layout_encode.h"
 #include "m68k/analysis.h"
 #include "page_layout.h"
+#include "patch/layout_output.h"
 #include "refs/analysis_input.h"
 #include "refs/comma_list.h"
 #include "refs/layout_refs.h"
@@ -48,7 +50,7 @@ void PageSession::chooseFile(const std::string& path) {
   ops_.offerFile(path);
   chooseImageFile(state_, ops_);
   repoint_.reset();
-  repointSource_ = {};
+  repointSource_.reset();
 }
 
 emscripten::val PageSession::setLayout(const std::string& asked, const std::string& oddPath) {
@@ -218,33 +220,40 @@ emscripten::val PageSession::refsExport(const std::string& format) const {
 
 emscripten::val PageSession::repoint(const RepointFields& fields) {
   repoint_.reset();
-  repointSource_ = {};
+  repointSource_.reset();
   if (state_.RomFileName.empty()) {
     ops_.showMessage(texts::kNoFileChosen);
     return emscripten::val::null();
   }
   try {
-    auto loaded = loadRomFile(state_.RomFileName);
-    if (auto* error = std::get_if<std::string>(&loaded)) {
+    // Through the layout, as corvalis-find repoint --layout reads the file:
+    // the downloads are then in that layout too.
+    auto opened = openPageImage(state_.RomFileName, oddPath_, layoutAsked_);
+    if (auto* error = std::get_if<std::string>(&opened)) {
       page_.call<void>("showError", *error);
       return emscripten::val::null();
     }
-    RomImage source = std::get<RomImage>(std::move(loaded));
-    auto planned = planPageRepoint(source.bytes(), fields);
+    auto source = std::get<std::unique_ptr<PageImage>>(std::move(opened));
+    auto planned = planPageRepoint(source->layout(), fields);
     if (auto* error = std::get_if<std::string>(&planned)) {
       page_.call<void>("showError", *error);
       return emscripten::val::null();
     }
     PageRepoint& plan = std::get<PageRepoint>(planned);
+    const bool writable = isEncodable(source->layout().kind());
+    std::string warnings;
+    for (const std::string& warning : plan.plan.warnings) warnings += warning + "\n";
+    if (!writable) {
+      warnings += layoutNotWritable(source->layout().kind()) + "\n";
+    }
     emscripten::val out = emscripten::val::object();
     out.set("text", plan.text);
     out.set("verdict", plan.verdict);
     out.set("refused", !plan.plan.refusal.empty());
-    std::string warnings;
-    for (const std::string& warning : plan.plan.warnings) warnings += warning + "\n";
+    out.set("writable", writable);
     out.set("warnings", warnings);
     // Only a plan that may be written is kept: a refused one offers nothing.
-    if (plan.plan.refusal.empty()) {
+    if (plan.plan.refusal.empty() && writable) {
       repoint_ = std::move(plan);
       repointSource_ = std::move(source);
     }
@@ -256,18 +265,24 @@ emscripten::val PageSession::repoint(const RepointFields& fields) {
 }
 
 emscripten::val PageSession::repointDownload(const std::string& what) const {
-  if (!repoint_) return emscripten::val::null();
+  if (!repoint_ || !repointSource_) return emscripten::val::null();
   try {
-    if (what == "image") {
-      const auto& image = repoint_->plan.image;
-      return bytesFor(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
-    }
-    const PagePatch patch = pagePatch(repointSource_.bytes(), repoint_->plan, what == "bps");
-    if (!patch.error.empty()) {
-      page_.call<void>("showError", patch.error);
+    std::vector<std::span<const std::uint8_t>> inputs{repointSource_->file.bytes()};
+    if (repointSource_->names.size() > 1) inputs.push_back(repointSource_->odd.bytes());
+    auto files = pageDownloads(repointSource_->layout(), inputs, repointSource_->names,
+                               repoint_->plan, what);
+    if (auto* error = std::get_if<std::string>(&files)) {
+      page_.call<void>("showError", *error);
       return emscripten::val::null();
     }
-    return bytesFor(patch.bytes);
+    emscripten::val out = emscripten::val::array();
+    for (const PageFile& file : std::get<std::vector<PageFile>>(files)) {
+      emscripten::val each = emscripten::val::object();
+      each.set("name", file.name);
+      each.set("bytes", bytesFor(file.bytes));
+      out.call<void>("push", each);
+    }
+    return out;
   } catch (...) {
     page_.call<void>("showError", userMessageForCurrentException());
     return emscripten::val::null();

@@ -3,11 +3,13 @@
 #include <emscripten/val.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "image/search_state.h"
+#include "page_layout.h"
 #include "page_repoint.h"
 #include "page_window_ops.h"
 #include "refs_table.h"
@@ -75,11 +77,14 @@ class PageSession {
   // "jsonl" or "csv": the rows the filter keeps, as corvalis-find writes them.
   emscripten::val refsExport(const std::string& format) const;
 
-  // "Перенести": the plan for moving a block of the file as it stands, as
-  // corvalis-find repoint makes it. Returns {text, verdict, refused} or
-  // null after showError said why. The plan is kept for the downloads.
+  // "Перенести": the plan for moving a block of the file read through the
+  // chosen layout, as corvalis-find repoint --layout makes it. Returns
+  // {text, verdict, refused, writable, warnings} or null after showError
+  // said why; an executable's plan is not writable. The plan is kept for
+  // the downloads.
   emscripten::val repoint(const RepointFields& fields);
-  // "ips", "bps" or "image": the kept plan's file, or null after showError.
+  // "ips", "bps" or "image": the kept plan's files in the file's layout, as
+  // [{name, bytes}] (two for a pair), or null after showError.
   emscripten::val repointDownload(const std::string& what) const;
 
  private:
@@ -91,7 +96,8 @@ class PageSession {
   std::string layoutAsked_ = "auto";
   std::string oddPath_;
   std::optional<PageRepoint> repoint_;
-  RomImage repointSource_;
+  // The files the kept plan was made from, read through their layout.
+  std::unique_ptr<PageImage> repointSource_;
 };
 
 }  // namespace corvalis::web

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "layout_writers.h"
+#include "layouts/layout_encode.h"
 #include "layouts/layouts.h"
 #include "refs/layout_refs.h"
 
@@ -268,6 +269,43 @@ TEST(Layouts, HunkPlacesReadAsImageOffsets) {
   EXPECT_EQ(corvalis::sectionPlaceText(*layout, program().bssStart + 8), "2:00000008");
   const auto raw = read({program().image, {}, {}}, LayoutKind::Raw);
   EXPECT_FALSE(corvalis::resolveSectionTarget(*raw, "1:4").error.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The encoders against our own writers: a file read and encoded again is the
+// same file, and an image encoded is what the writers make of it (random
+// bytes, so a byte put in the wrong place shows; two SMD blocks).
+TEST(Layouts, EncodersGiveBackTheFilesTheyWereReadFrom) {
+  std::mt19937 random(7);
+  Bytes image(2 * 16384);
+  for (auto& byte : image) byte = static_cast<std::uint8_t>(random());
+  Written smd = corvalis::testing::writeSmd(image, true);
+  smd.file[1] = 0x03;  // a header byte no reader looks at is kept too
+  const std::vector<std::pair<LayoutKind, Written>> cases = {
+      {LayoutKind::Smd, smd},
+      {LayoutKind::Swap, corvalis::testing::writeSwapped(image)},
+      {LayoutKind::Pair, corvalis::testing::writePair(image)},
+      {LayoutKind::Raw, {image, {}, {}}},
+  };
+  for (const auto& [kind, written] : cases) {
+    SCOPED_TRACE(std::string(corvalis::layoutName(kind)));
+    const auto layout = read(written, kind);
+    ASSERT_NE(layout, nullptr);
+    ASSERT_TRUE(
+        std::equal(layout->image().begin(), layout->image().end(), image.begin(), image.end()));
+    const auto encoded = corvalis::encodeImage(kind, layout->image(), written.file);
+    ASSERT_TRUE(encoded.has_value());
+    EXPECT_EQ(encoded->file, written.file);
+    EXPECT_EQ(encoded->odd, written.odd);
+    EXPECT_EQ(image.size() % corvalis::imageSizeUnit(kind), 0u);
+  }
+  for (const LayoutKind kind : {LayoutKind::Prg, LayoutKind::Hunk}) {
+    EXPECT_FALSE(corvalis::isEncodable(kind));
+    EXPECT_FALSE(corvalis::encodeImage(kind, image, image).has_value());
+  }
 }
 
 }  // namespace

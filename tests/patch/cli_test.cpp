@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "find_process.h"
@@ -156,6 +157,30 @@ TEST_F(PatchCommands, FreeListsRunsNothingLeadsInto) {
   const auto bad = run({"free", at("free.bin"), "--fill", "100"});
   EXPECT_EQ(bad.code, 2);
   EXPECT_EQ(lines(bad.err).size(), 1u);
+}
+
+TEST_F(PatchCommands, ALongInCodeSaysWhetherItIsAnImmediateNumber) {
+  // move.l #$100,d0; lea $100.l,a0; movea.l #$100,a1; rts; the block at 100.
+  std::string image(
+      "\x20\x3C\x00\x00\x01\x00\x41\xF9\x00\x00\x01\x00\x22\x7C\x00\x00\x01\x00"
+      "\x4E\x75",
+      20);
+  while (image.size() < 0x100) image += "\x4E\x71";
+  image += "A block of text.";
+  image.resize(0x200, '\xFF');
+  writeFile(at("code.bin"), image);
+  const auto r = run({"repoint", at("code.bin"), "100-10F", "180", "--entry", "0", "--skip-unsure",
+                      "--dry-run", "--format", "csv"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  for (const auto& [line, reason] : std::vector<std::pair<std::string, std::string>>{
+           {"2,,abs32,", "непосредственное число в коде"},
+           {"8,,abs32,", "адрес в коде (операнд инструкции)"},
+           {"14,,abs32,", "адрес в коде (операнд инструкции)"}}) {
+    const auto found = r.out.find("\n" + line);
+    ASSERT_NE(found, std::string::npos) << r.out;
+    const std::string text = r.out.substr(found + 1, r.out.find('\n', found + 1) - found - 1);
+    EXPECT_TRUE(text.ends_with(",ок," + reason)) << text;
+  }
 }
 
 }  // namespace

@@ -1,19 +1,24 @@
-// Moving an assembled block (a routine and strings) with the plan and the
-// evidence the assembler recorded: the result, and the result of applying
+// Moving an assembled block (a routine and strings, or switches and their
+// cases) with the plan and the evidence the assembler recorded or the
+// analysis found: the result, and the result of applying
 // the IPS and BPS patches with our own appliers, must be the linker's image
 // with the block linked at its new place, byte for byte.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <utility>
 
 #include "image/big_endian.h"
+#include "m68k/analysis.h"
 #include "patch/bps_writer.h"
 #include "patch/ips_writer.h"
+#include "patch/plan_evidence.h"
 #include "patch/repoint_plan.h"
 #include "patch_applier.h"
+#include "refs/refs_evidence.h"
 #include "test_files.h"
 
 namespace {
@@ -121,6 +126,55 @@ TEST(MovedStrings, GiveTheImageLinkedWithThemAtTheirNewPlace) {
   EXPECT_EQ(p.rewritten, relocated.size() - 1);
   std::copy_n(before.begin() + end->at, 4, after.begin() + end->at);
   EXPECT_TRUE(p.image == after);
+}
+
+// Two switches with offset tables, the real analysis as the evidence: the
+// cases of one move, the other switch moves with its table.
+class MovedSwitches : public ::testing::Test {
+ protected:
+  corvalis::RepointPlan plan(std::uint32_t dest) {
+    corvalis::RepointRequest r;
+    r.block = {0x400, static_cast<std::uint32_t>(before_.size() - 1)};
+    r.dest = dest;
+    r.skipUnsure = true;  // chance ones inside instructions
+    corvalis::m68k::AnalysisOptions options;
+    options.entries = {0};
+    const corvalis::m68k::CodeMap map = corvalis::m68k::analyseCode(before_, options);
+    corvalis::PlanReferences refs = corvalis::findPlanReferences(before_, r);
+    const corvalis::RefEvidence evidence(before_, map);
+    for (auto* list : {&refs.intoBlock, &refs.intoDest, &refs.outOfBlock}) {
+      for (corvalis::Reference& ref : *list) evidence.judge(ref);
+    }
+    corvalis::addCodeFacts(before_, map, r, refs);
+    auto planned = corvalis::planRepoint(before_, r, refs);
+    EXPECT_TRUE(std::holds_alternative<corvalis::RepointPlan>(planned));
+    return std::get<corvalis::RepointPlan>(std::move(planned));
+  }
+  static std::size_t count(const corvalis::RepointPlan& p, corvalis::PlanStatus status,
+                           const std::string& reason) {
+    return static_cast<std::size_t>(
+        std::count_if(p.lines.begin(), p.lines.end(), [&](const corvalis::PlanLine& l) {
+          return l.status == status && l.reason.find(reason) != std::string::npos;
+        }));
+  }
+
+  const Bytes before_ = load("switch_at400.bin");
+};
+
+TEST_F(MovedSwitches, EntriesCountFromTheirTablesNewPlace) {
+  const Bytes after = load("switch_at1000.bin");
+  const corvalis::RepointPlan p = plan(0x1000);
+  EXPECT_EQ(p.refusal, "");
+  EXPECT_TRUE(p.image == after);
+  // Three entries of each table: A's from its base at 1A, B's from 1016.
+  EXPECT_EQ(count(p, corvalis::PlanStatus::Ok, "от базы таблицы 1A"), 3u);
+  EXPECT_EQ(count(p, corvalis::PlanStatus::Ok, "от базы таблицы 1016"), 3u);
+}
+
+TEST_F(MovedSwitches, AnEntryThatNoLongerFitsAWordCannotBeRewritten) {
+  const corvalis::RepointPlan p = plan(0x9000);
+  EXPECT_EQ(count(p, corvalis::PlanStatus::Cannot, "не помещается в слово"), 6u);
+  EXPECT_NE(p.refusal, "");
 }
 
 }  // namespace

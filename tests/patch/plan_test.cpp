@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <set>
 
+#include "m68k/code_map.h"
+#include "patch/plan_evidence.h"
 #include "patch/repoint_plan.h"
 
 namespace {
@@ -272,6 +274,37 @@ TEST(RepointPlan, MegaDriveHeaderIsFixedAsAsked) {
   EXPECT_NE(lineAt(p, 0x1A4, "checksum"), nullptr);
   r.checksum = corvalis::ChecksumMode::Off;
   EXPECT_FALSE(plan(image, r, {}).checksumFixed);
+}
+
+// A disp16 hit on a word of a table the analysis found but whose base it
+// does not know: the word may be an offset from anywhere.
+TEST(Plan, ATableWordWithNoKnownBaseCannotBeRewritten) {
+  Bytes image(0x2000, 0x4E);
+  put(image, 0x1C, {0x10, 0x24});  // read from itself: 1C + 1024 = 1040
+  const auto r = request(0x1000, 0x10FF, 0x1800);
+  corvalis::m68k::CodeMap map(image.size());
+  map.markTable(0x10, 0x1F);
+  corvalis::PlanReferences refs = corvalis::findPlanReferences(image, r);
+  corvalis::addCodeFacts(image, map, r, refs);
+  const auto p = std::get<corvalis::RepointPlan>(corvalis::planRepoint(image, r, refs));
+  const auto line = std::find_if(p.lines.begin(), p.lines.end(),
+                                 [](const corvalis::PlanLine& l) { return l.at == 0x1C; });
+  ASSERT_NE(line, p.lines.end());
+  EXPECT_EQ(line->status, PlanStatus::Cannot);
+  EXPECT_EQ(line->reason, "база таблицы неизвестна");
+  EXPECT_EQ(p.image[0x1C], 0x10);
+
+  // Known, the base decides: the same word from a base at 10 leads to 1034.
+  map.markWordTable({0x10, 0x1F, 0x10});
+  refs = corvalis::findPlanReferences(image, r);
+  corvalis::addCodeFacts(image, map, r, refs);
+  const auto known = std::get<corvalis::RepointPlan>(corvalis::planRepoint(image, r, refs));
+  const auto entry = std::find_if(known.lines.begin(), known.lines.end(),
+                                  [](const corvalis::PlanLine& l) { return l.at == 0x1C; });
+  ASSERT_NE(entry, known.lines.end());
+  EXPECT_EQ(entry->status, PlanStatus::Ok);
+  EXPECT_EQ(entry->newTarget, 0x1834u);
+  EXPECT_EQ((Bytes{known.image[0x1C], known.image[0x1D]}), (Bytes{0x18, 0x24}));
 }
 
 }  // namespace

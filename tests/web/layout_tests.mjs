@@ -6,7 +6,7 @@
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
-import {readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {existsSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {basename, dirname, join} from 'node:path';
 import {
   chooseFile, download, fresh, launch, listText, openPage, setField, takeMessages, textOf,
@@ -196,7 +196,9 @@ describe('a cancel', () => {
     const cli = cliRefs(basename(swapped), ['1000', '--layout', 'swap', '--kinds', 'abs32'],
                         {cwd: folder});
     assert.equal(cli.code, 0);
-    await plan(page, {block: '1000-100F', dest: '1FFF00', unsure: 'skip'});
+    // Read through the layout, every long leads to 1000: a block just past
+    // it keeps the plan short.
+    await plan(page, {block: '1004-100F', dest: '1FFF00', unsure: 'skip'});
     assert.equal(await page.$eval('#repoint-ips', (b) => b.disabled), false);
 
     await page.$eval('#refs-targets', (el) => { el.value = '0-FFFFFFFF'; });
@@ -211,7 +213,8 @@ describe('a cancel', () => {
     assert.deepEqual(await runRefs(page, '1000'), cli.messages.slice(1));
 
     const out = fresh('corvalis-repoint-');
-    cliRepoint(swapped, ['1000-100F', '1FFF00', '--skip-unsure', '--patch', join(out, 'p.bps')]);
+    cliRepoint(swapped, ['1004-100F', '1FFF00', '--layout', 'swap', '--skip-unsure', '--patch',
+                         join(out, 'p.bps')]);
     const file = await download(page, 'repoint-bps', 'table.bps');
     assert.ok(file.bytes.equals(readFileSync(join(out, 'p.bps'))));
     rmSync(out, {recursive: true, force: true});
@@ -256,6 +259,23 @@ async function plan(page, fields) {
   return takeMessages(page);
 }
 
+// One button's downloads: a pair gives two files.
+async function downloadAll(page, button, names) {
+  const into = fresh('corvalis-download-');
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: into});
+  await page.click(`#${button}`);
+  const paths = names.map((name) => join(into, name));
+  for (let i = 0; i < 200 && !paths.every((path) => existsSync(path)); ++i) {
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  const files = paths.map((path) => readFileSync(path));
+  rmSync(into, {recursive: true, force: true});
+  await cdp.detach();
+  await takeMessages(page);
+  return files;
+}
+
 const planCells = (text) => text.split('\n').filter((l) => l !== '').map((l) => l.split(/ {2,}/));
 const shownPlan = (page) => page.$eval('#repoint-plan', (table) => [...table.rows].filter(
     (row) => row.parentElement.tagName !== 'CAPTION').map((row) => [...row.cells].map(
@@ -288,6 +308,45 @@ describe('Перенести', () => {
     }
     assert.deepEqual(page.errors, []);
     await page.close();
+  });
+
+  test('an SMD dump and a pair are written in their own layout, as corvalis-find repoint ' +
+       '--layout writes them', async () => {
+    const image = readFileSync(moveImage());
+    const args = ['800-83F', 'C00', '--where', 'code,table,data'];
+    const smd = write('move.smd', smdOf(Buffer.concat([image, Buffer.alloc(0x3000, 0xFF)])));
+    const even = write('move.even', halfOf(image, 0));
+    const odd = write('move.odd', halfOf(image, 1));
+    for (const [file, layout, cliArgs, downloads] of [
+      [smd, 'smd', [], [['repoint-ips', ['move.ips'], ['p.ips']],
+                        ['repoint-image', ['move-new.bin'], ['new.bin']]]],
+      [even, 'pair', ['--odd', basename(odd)],
+       [['repoint-bps', ['move.even.bps', 'move.odd.bps'], ['p.bps', 'p-odd.bps']],
+        ['repoint-image', ['move-new.even', 'move-new.odd'], ['new.bin', 'new-odd.bin']]]],
+    ]) {
+      const page = await pageWith(file);
+      await chooseLayout(page, layout);
+      if (layout === 'pair') {
+        await (await page.$('#odd-input')).uploadFile(odd);
+        await page.waitForFunction(() => document.getElementById('odd-name').textContent !== '');
+      }
+      assert.deepEqual(await plan(page, {block: '800-83F', dest: 'C00',
+                                         where: ['code', 'table', 'data']}), [], layout);
+      const out = fresh('corvalis-repoint-');
+      const patch = join(out, layout === 'smd' ? 'p.ips' : 'p.bps');
+      const cli = cliRepoint(file, [...args, ...cliArgs, '--patch', patch, '--out',
+                                    join(out, 'new.bin')]);
+      assert.equal(cli.code, 0, cli.messages.join('\n'));
+      assert.deepEqual(await shownPlan(page), planCells(cli.out));
+      for (const [button, names, expected] of downloads) {
+        const files = await downloadAll(page, button, names);
+        names.forEach((name, i) => assert.ok(files[i].equals(readFileSync(join(out, expected[i]))),
+                                             `${layout} ${name}`));
+      }
+      rmSync(out, {recursive: true, force: true});
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    }
   });
 
   test('a refused plan says why and offers nothing to download', async () => {

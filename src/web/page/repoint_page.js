@@ -1,7 +1,9 @@
-// "Перенести": a block of the file as it stands moved (or copied) to a new
-// place, every reference to it rewritten, as corvalis-find repoint plans it.
-// The plan shows as a table; the patch and the new image are made in the
-// worker and handed to the browser's downloads. Nothing leaves the computer.
+// "Перенести": a block of the image, read through the chosen layout, moved
+// (or copied) to a new place, every reference to it rewritten, as
+// corvalis-find repoint --layout plans it. The plan shows as a table; the
+// patches and the new files, in the file's own layout (two for a pair), are
+// made in the worker and handed to the browser's downloads. Nothing leaves
+// the computer.
 const repointDownloads = [$('repoint-ips'), $('repoint-bps'), $('repoint-image')];
 let repointShown = null;  // the fields of the plan on screen, when it may be written
 let repointAsked = null;
@@ -33,16 +35,19 @@ function showPlan(text) {
     headRow.appendChild(th);
   }
   $('repoint-plan').tHead.replaceChildren(headRow);
-  const body = $('repoint-plan').tBodies[0];
-  body.replaceChildren(...rows.map((line) => {
+  // A fragment, not spread arguments: a plan may have more rows than a
+  // call takes arguments.
+  const body = document.createDocumentFragment();
+  for (const line of rows) {
     const tr = document.createElement('tr');
     for (const cell of cells(line)) {
       const td = document.createElement('td');
       td.textContent = cell;
       tr.appendChild(td);
     }
-    return tr;
-  }));
+    body.appendChild(tr);
+  }
+  $('repoint-plan').tBodies[0].replaceChildren(body);
 }
 
 function clearPlan() {
@@ -63,17 +68,15 @@ Object.assign(workerMessages, {
     const verdict = $('repoint-verdict');
     verdict.textContent = [m.plan.warnings.trim(), m.plan.verdict].filter(Boolean).join('\n');
     verdict.classList.toggle('error', m.plan.refused);
-    repointShown = m.plan.refused ? null : repointAsked;
-    for (const button of repointDownloads) button.disabled = m.plan.refused;
+    const writable = !m.plan.refused && m.plan.writable;
+    repointShown = writable ? repointAsked : null;
+    for (const button of repointDownloads) button.disabled = !writable;
     if (m.plan.refused) showMessage(m.plan.verdict, true);
   },
   // Said to be saved only once the bytes are handed to the browser.
   repointFile: (m) => {
     setBusy(false);
-    if (!m.bytes) return;
-    const stem = ($('Label2').textContent || 'image').replace(/\.[^.]*$/, '');
-    const names = {ips: `${stem}.ips`, bps: `${stem}.bps`, image: `${stem}-new.bin`};
-    download(m.bytes, names[m.what]);
+    for (const file of m.files ?? []) download(file.bytes, file.name);
   },
 });
 

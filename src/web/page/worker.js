@@ -205,8 +205,10 @@ const handlers = {
     }
   },
   repointDownload(m) {
-    const bytes = session.repointDownload(m.what);
-    post({type: 'repointFile', what: m.what, bytes}, bytes ? [bytes.buffer] : []);
+    // One file, or two for a pair, each named after the file it replaces.
+    const files = session.repointDownload(m.what);
+    post({type: 'repointFile', what: m.what, files},
+         files ? files.map((file) => file.bytes.buffer) : []);
   },
   run(m) {
     const started = performance.now();
