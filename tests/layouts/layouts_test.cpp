@@ -308,4 +308,23 @@ TEST(Layouts, EncodersGiveBackTheFilesTheyWereReadFrom) {
   }
 }
 
+// A dump that grows keeps its copier header, but for the block count, which
+// follows where the copier wrote one.
+TEST(Layouts, AGrownSmdDumpCountsItsBlocks) {
+  const Bytes image(2 * 16384, 0x4E);
+  Bytes grown = image;
+  grown.resize(3 * 16384, 0xFF);
+  for (const bool counted : {true, false}) {
+    SCOPED_TRACE(counted);
+    Written smd = corvalis::testing::writeSmd(image, true);
+    if (!counted) smd.file[0] = 0;
+    const auto encoded = corvalis::encodeImage(LayoutKind::Smd, grown, smd.file);
+    ASSERT_TRUE(encoded.has_value());
+    EXPECT_EQ(encoded->file[0], counted ? 3 : 0);
+    EXPECT_TRUE(
+        std::equal(smd.file.begin() + 1, smd.file.begin() + 512, encoded->file.begin() + 1));
+    EXPECT_EQ(encoded->file.size(), 512u + grown.size());
+  }
+}
+
 }  // namespace
