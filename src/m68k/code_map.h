@@ -42,6 +42,10 @@ class CodeMap {
   std::optional<std::uint32_t> instructionAt(std::uint64_t offset) const;
 
   void markInstruction(std::uint32_t at, unsigned length);
+  // The same for instructions that follow each other from `first` to `end`:
+  // each start marked alone, their words at once.
+  void markStart(std::uint32_t at) { set(starts_, at); }
+  void markCode(std::uint32_t first, std::uint64_t end);
   void markTable(std::uint32_t first, std::uint32_t last);
   void markLongEntry(std::uint32_t at);
   void markWordTableBase(std::uint32_t at);

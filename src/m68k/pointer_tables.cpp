@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "image/big_endian.h"
+#include "leading_longs.h"
 #include "vector_table.h"
 
 namespace corvalis::m68k {
@@ -58,13 +59,13 @@ void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, 
   // each is a shorter run of the same entries. Without this, a long fill of
   // one pointer-like value would be read again from every offset in it.
   std::size_t noTableBefore[2] = {0, 0};
-  std::size_t at = 0;
-  while (at + 4 <= image.size()) {
+  std::size_t next = 0;
+  // Only where two entries start a run may a table start: elsewhere the run
+  // is one entry at most, no table, and changes nothing.
+  forEachLeadingLongs(image, base, kShortRun, [&](const std::size_t at) {
+    if (at < next) return;  // inside a table
     std::size_t& checked = noTableBefore[(at / 2) % 2];
-    if (at < checked) {
-      at += 2;
-      continue;
-    }
+    if (at < checked) return;
     run.clear();
     unsigned toCode = 0;
     std::uint32_t target = 0;
@@ -81,25 +82,24 @@ void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, 
         varied && (run.size() >= kRun || (run.size() == kShortRun && toCode == kShortRun));
     if (!table) {
       checked = end;
-      at += 2;
-      continue;
+      return;
     }
     map.markTable(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end - 1));
     for (std::size_t entry = at; entry < end; entry += 4) {
       map.markLongEntry(static_cast<std::uint32_t>(entry));
     }
-    at = end;
-  }
+    next = end;
+  });
 }
 
 std::vector<std::uint32_t> findDataPointers(std::span<const std::uint8_t> image, std::uint32_t base,
                                             const CodeMap& map) {
   std::vector<std::uint32_t> targets;
-  for (std::size_t at = 0; at + 4 <= image.size(); at += 2) {
-    if (map.isCode(at) || map.isCode(at + 2)) continue;
+  forEachLeadingLongs(image, base, 1, [&](const std::size_t at) {
+    if (map.isCode(at) || map.isCode(at + 2)) return;
     const std::uint32_t target = long32(&image[at]) - base;
     if (target < image.size() && target % 2 == 0 && !map.isCode(target)) targets.push_back(target);
-  }
+  });
   return targets;
 }
 
