@@ -99,18 +99,34 @@ void stepBlock(std::span<const std::uint8_t> image, std::size_t first, std::size
   const std::uint8_t* table = sweepTable();
   const std::uint8_t* bytes = image.data();
   std::fill(steps + (last - first), steps + (last - first) + 8, kNoEnd);
-  for (std::size_t word = last; word-- > first;) {
+  // Near the image's end every bound needs checking; elsewhere none does.
+  const std::size_t edge =
+      image.size() < kTail ? first : std::clamp((image.size() - kTail) / 2 + 1, first, last);
+  for (std::size_t word = last; word-- > edge;) {
+    steps[word - first] =
+        stepsToEnd(image, word * 2, table[word16(bytes + word * 2)], steps + (word - first));
+  }
+  // Without a branch on the kind of word, which random data would mispredict
+  // at every branch instruction: every word's target is worked out, and
+  // used where the word has one.
+  for (std::size_t word = edge; word-- > first;) {
     const std::size_t at = word * 2;
     std::uint8_t* here = steps + (word - first);
-    const unsigned entry = table[word16(bytes + at)];
-    if ((entry & kFlow) == 0 && at + kTail <= image.size()) {
-      // Most words: no flow and no edge of the image to mind.
-      const unsigned half = entry & kHalfLength;
-      const unsigned after = here[half] + 1u;
-      *here = half != 0 && after <= kLongestRun ? static_cast<std::uint8_t>(after) : kNoEnd;
-    } else {
-      *here = stepsToEnd(image, at, entry, here);
-    }
+    const unsigned first16 = word16(bytes + at);
+    const unsigned entry = table[first16];
+    // Masks rather than conditions, which the compiler would make branches.
+    const std::uint32_t byteForm = 0u - ((entry / kByteTarget) & 1u);
+    const std::uint32_t displacement =
+        (signedByte(first16 & 0xFF) & byteForm) | (signedWord(word16(bytes + at + 2)) & ~byteForm);
+    const std::uint32_t target = static_cast<std::uint32_t>(at) + 2 + displacement;
+    const unsigned reaches = static_cast<unsigned>((entry & (kByteTarget | kWordTarget)) == 0) |
+                             (static_cast<unsigned>(target < image.size()) & (~target & 1u));
+    const unsigned half = entry & kHalfLength;
+    const unsigned valid = static_cast<unsigned>(half != 0) & reaches;
+    const unsigned after = here[half] + 1u;
+    unsigned count = after <= kLongestRun ? after : kNoEnd;
+    count = (entry & kEnds) != 0 ? 1 : count;
+    *here = static_cast<std::uint8_t>(count | ((valid - 1u) & kNoEnd));
   }
 }
 
