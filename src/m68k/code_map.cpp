@@ -58,7 +58,9 @@ void CodeMap::markWordTableBase(std::uint32_t at) {
 }
 
 void CodeMap::markRoutine(std::uint32_t at) {
-  if (at < size_) set(routines_, at);
+  if (at >= size_) return;
+  set(routines_, at);
+  ++routineCount_;
 }
 
 std::vector<Region> CodeMap::regions() const {

@@ -37,6 +37,12 @@ class CodeMap {
   bool isWordTableBase(std::uint64_t offset) const { return test(wordTableBases_, offset); }
   // A routine starts here: a seed, or where a call or a jump leads.
   bool isRoutine(std::uint64_t offset) const { return test(routines_, offset); }
+  // Whether any routine start is known: a linear sweep knows none.
+  bool hasRoutines() const { return routineCount_ != 0; }
+  // Brings isCode(offset)'s bits into the cache ahead of the question.
+  void prefetchCode(std::uint64_t offset) const {
+    if (offset < size_) __builtin_prefetch(&code_[static_cast<std::size_t>(offset / 128)]);
+  }
 
   // The start of the reached instruction whose bytes include `offset`.
   std::optional<std::uint32_t> instructionAt(std::uint64_t offset) const;
@@ -73,6 +79,7 @@ class CodeMap {
   }
 
   std::uint64_t size_ = 0;
+  std::uint64_t routineCount_ = 0;
   Bits starts_, code_, table_, longEntries_, wordTableBases_, routines_;
 };
 

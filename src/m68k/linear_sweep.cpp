@@ -84,18 +84,44 @@ std::uint8_t stepsToEnd(std::span<const std::uint8_t> image, std::size_t at, uns
   return after >= kLongestRun ? kNoEnd : static_cast<std::uint8_t>(after + 1);
 }
 
+// The first offset from `from` (in words of `steps`) below `to` whose run
+// ends, or `to`.
+std::size_t nextRun(const std::uint8_t* steps, std::size_t from, std::size_t to) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; from + 8 <= to; from += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, steps + from, sizeof eight);
+      if (eight != ~std::uint64_t{0}) {
+        return from + static_cast<std::size_t>(std::countr_zero(~eight)) / 8;
+      }
+    }
+  }
+  while (from < to && steps[from] == kNoEnd) ++from;
+  return from;
+}
+
+// Whether `word` may be a return or a jump: every first word that ends a
+// run is BRA, JMP, RTS, RTE, RTR or ILLEGAL, a test on its bits alone.
+constexpr bool mayEnd(unsigned word) {
+  return (word >> 8) == 0x60 || (word & 0xFFC0) == 0x4EC0 || (word & 0xFFF9) == 0x4E71 ||
+         word == 0x4AFC;
+}
+
 // A word's run depends only on the next kLongestRun instructions, which lie
 // within this many words: a block's runs need the steps of this many words
 // past it and no more.
 constexpr std::size_t kLookahead = kLongestRun * 5;
 constexpr std::size_t kBlock = 1 << 14;
+// A block with more than one end of a run in this many words is code.
+constexpr std::size_t kDenseEnds = 64;
+
 // The longest instruction and the word after it.
 constexpr std::size_t kTail = 12;
 
-// The steps of every word from `first` to `last` (exclusive) into `steps`,
-// one pass from the end; words past `last` count as runs that break off.
-void stepBlock(std::span<const std::uint8_t> image, std::size_t first, std::size_t last,
-               std::uint8_t* steps) {
+// The same as stepBlock, for blocks dense with code: one pass from the end,
+// each word's steps from those of the word after it.
+void stepBackward(std::span<const std::uint8_t> image, std::size_t first, std::size_t last,
+                  std::uint8_t* steps) {
   const std::uint8_t* table = sweepTable();
   const std::uint8_t* bytes = image.data();
   std::fill(steps + (last - first), steps + (last - first) + 8, kNoEnd);
@@ -130,20 +156,52 @@ void stepBlock(std::span<const std::uint8_t> image, std::size_t first, std::size
   }
 }
 
-// The first offset from `from` (in words of `steps`) below `to` whose run
-// ends, or `to`.
-std::size_t nextRun(const std::uint8_t* steps, std::size_t from, std::size_t to) {
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; from + 8 <= to; from += 8) {
-      std::uint64_t eight;
-      std::memcpy(&eight, steps + from, sizeof eight);
-      if (eight != ~std::uint64_t{0}) {
-        return from + static_cast<std::size_t>(std::countr_zero(~eight)) / 8;
-      }
+// The steps of every word from `first` to `last` (exclusive) into `steps`;
+// words past `last` count as runs that break off. A run ends in one of the
+// few returns and jumps, so the runs are found from those back: each word
+// has one next instruction, so it joins one run at most, and each is looked
+// at only from the five words that may lead to it.
+void stepBlock(std::span<const std::uint8_t> image, std::size_t first, std::size_t last,
+               std::uint8_t* steps, std::vector<std::uint32_t>& pending) {
+  const std::uint8_t* table = sweepTable();
+  const std::uint8_t* bytes = image.data();
+  const std::size_t count = last - first;
+  std::fill(steps, steps + count + 8, kNoEnd);
+  // The raw test first, for every word at once; the table only for the few
+  // that pass.
+  for (std::size_t word = 0; word < count; ++word) {
+    steps[word] = mayEnd(word16(bytes + (first + word) * 2)) ? 0 : kNoEnd;
+  }
+  pending.clear();
+  for (std::size_t word = nextRun(steps, 0, count); word < count;
+       word = nextRun(steps, word + 1, count)) {
+    const std::size_t at = (first + word) * 2;
+    const unsigned entry = table[word16(bytes + at)];
+    steps[word] = (entry & kEnds) != 0 ? stepsToEnd(image, at, entry, nullptr) : kNoEnd;
+    if (steps[word] != kNoEnd) pending.push_back(static_cast<std::uint32_t>(word));
+  }
+  // In code, where runs end often, going back from each end costs more than
+  // one pass over all the words.
+  if (pending.size() * kDenseEnds > count) {
+    stepBackward(image, first, last, steps);
+    return;
+  }
+  while (!pending.empty()) {
+    const std::uint32_t next = pending.back();
+    pending.pop_back();
+    const unsigned after = steps[next];
+    if (after >= kLongestRun) continue;
+    for (std::uint32_t back = 1; back <= kHalfLength && back <= next; ++back) {
+      const std::uint32_t word = next - back;
+      const std::size_t at = (first + word) * 2;
+      const unsigned entry = table[word16(bytes + at)];
+      if ((entry & kHalfLength) != back || (entry & kEnds) != 0) continue;
+      // Leads to `next`: it continues the run there unless its branch
+      // leads out of the image.
+      steps[word] = stepsToEnd(image, at, entry, steps + word);
+      if (steps[word] != kNoEnd) pending.push_back(word);
     }
   }
-  while (from < to && steps[from] == kNoEnd) ++from;
-  return from;
 }
 
 }  // namespace
@@ -155,10 +213,11 @@ void sweepLinearly(std::span<const std::uint8_t> image, CodeMap& map) {
   // Block by block, so that the steps stay in cache: each block's from its
   // own words and the lookahead past it.
   std::vector<std::uint8_t> steps(kBlock + kLookahead + 8);
+  std::vector<std::uint32_t> pending;
   std::size_t at = 0;
   for (std::size_t first = 0; first < words; first += kBlock) {
     const std::size_t last = std::min(first + kBlock, words);
-    stepBlock(image, first, std::min(last + kLookahead, words), steps.data());
+    stepBlock(image, first, std::min(last + kLookahead, words), steps.data(), pending);
     // A run kept from the block before may reach into this one.
     for (std::size_t word = nextRun(steps.data(), at / 2 - first, last - first) + first;
          word < last; word = nextRun(steps.data(), at / 2 - first, last - first) + first) {

@@ -15,6 +15,8 @@ namespace {
 // lead to plausible places do.
 constexpr unsigned kShortRun = 2;
 constexpr unsigned kRun = 3;
+// Entries of a run whose targets are fetched ahead.
+constexpr std::size_t kAhead = 8;
 
 class Runs {
  public:
@@ -37,7 +39,7 @@ class Runs {
     for (const std::size_t word : {at, at + 2}) {
       if (map_.isCode(word) || map_.isTable(word)) return false;
     }
-    if (map_.isCode(target)) return map_.isRoutine(target);
+    if (map_.isCode(target)) return map_.hasRoutines() && map_.isRoutine(target);
     // Data is aligned to words, except text: a string starts after the
     // previous one's zero byte.
     return target % 2 == 0 || (image_[target - 1] == 0 && image_[target] != 0);
@@ -72,8 +74,12 @@ void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, 
     std::size_t end = at;
     while (runs.entry(end, target)) {
       run.push_back(target);
-      if (map.isRoutine(target)) ++toCode;
+      if (map.hasRoutines() && map.isRoutine(target)) ++toCode;
       end += 4;
+      // A table's targets lie anywhere: ask for their code bits early.
+      if (end + 4 * kAhead + 4 <= image.size()) {
+        map.prefetchCode(long32(&image[end + 4 * kAhead]) - base);
+      }
     }
     // One value repeated is a fill pattern or a number.
     const bool varied =
