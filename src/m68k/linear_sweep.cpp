@@ -102,9 +102,13 @@ std::size_t nextRun(const std::uint8_t* steps, std::size_t from, std::size_t to)
 
 // Whether `word` may be a return or a jump: every first word that ends a
 // run is BRA, JMP, RTS, RTE, RTR or ILLEGAL, a test on its bits alone.
-constexpr bool mayEnd(unsigned word) {
-  return (word >> 8) == 0x60 || (word & 0xFFC0) == 0x4EC0 || (word & 0xFFF9) == 0x4E71 ||
-         word == 0x4AFC;
+// Byte by byte, so that the compiler keeps 16 bytes to a vector.
+constexpr std::uint8_t mayEnd(std::uint8_t high, std::uint8_t low) {
+  const auto is = [](std::uint8_t byte, unsigned value) {
+    return static_cast<std::uint8_t>(byte == value);
+  };
+  return is(high, 0x60) | (is(high, 0x4E) & (is(low & 0xC0, 0xC0) | is(low & 0xF9, 0x71))) |
+         (is(high, 0x4A) & is(low, 0xFC));
 }
 
 // A word's run depends only on the next kLongestRun instructions, which lie
@@ -170,7 +174,8 @@ void stepBlock(std::span<const std::uint8_t> image, std::size_t first, std::size
   // The raw test first, for every word at once; the table only for the few
   // that pass.
   for (std::size_t word = 0; word < count; ++word) {
-    steps[word] = mayEnd(word16(bytes + (first + word) * 2)) ? 0 : kNoEnd;
+    const std::uint8_t* pair = bytes + (first + word) * 2;
+    steps[word] = static_cast<std::uint8_t>(mayEnd(pair[0], pair[1]) - 1u);
   }
   pending.clear();
   for (std::size_t word = nextRun(steps, 0, count); word < count;
