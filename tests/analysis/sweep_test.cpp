@@ -70,7 +70,7 @@ std::vector<std::uint8_t> codeImage(std::size_t size, std::mt19937& rng) {
   std::vector<std::uint8_t> image = randomImage(size, rng);
   const auto any = [&](std::uint32_t n) { return static_cast<unsigned>(rng() % n); };
   for (std::size_t at = 0; at + 2 <= size;) {
-    switch (any(14)) {
+    switch (any(15)) {
       case 0:  // a slide of NOPs around the longest run
         for (unsigned n = 60 + any(10); n > 0; --n, at += 2) put16(image, at, 0x4E71);
         break;
@@ -111,6 +111,11 @@ std::vector<std::uint8_t> codeImage(std::size_t size, std::mt19937& rng) {
         break;
       case 9:
         put16(image, at, 0x4AFC);  // ILLEGAL
+        at += 2;
+        break;
+      case 10:  // the longest instructions up to a return: a run that spans 600 bytes
+        for (unsigned n = 56 + any(12); n > 0; --n, at += 10) put16(image, at, 0x23F9);
+        put16(image, at, 0x4E75);
         at += 2;
         break;
       default:
