@@ -16,7 +16,7 @@ CodeMap::CodeMap(std::uint64_t size) : size_(size) {
   const std::uint64_t words = (size + 1) / 2;
   const std::size_t longs = static_cast<std::size_t>((words + 63) / 64);
   for (Bits* bits : {&starts_, &code_, &table_, &longEntries_, &wordTableBases_, &routines_}) {
-    bits->assign(longs, 0);
+    *bits = Bits(longs);
   }
 }
 

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "zeroed_bits.h"
+
 namespace corvalis::m68k {
 
 enum class RegionKind : std::uint8_t { Code, Table, Data };
@@ -67,7 +69,7 @@ class CodeMap {
   std::uint64_t seeds = 0;
 
  private:
-  using Bits = std::vector<std::uint64_t>;
+  using Bits = ZeroedBits;
   bool test(const Bits& bits, std::uint64_t offset) const {
     if (offset >= size_) return false;
     const std::uint64_t word = offset / 2;
