@@ -27,7 +27,6 @@ constexpr unsigned kHalfLength = 7;
 constexpr unsigned kEnds = 1u << 3;        // a return or a jump: the run ends with it
 constexpr unsigned kByteTarget = 1u << 4;  // a branch whose first word holds its displacement
 constexpr unsigned kWordTarget = 1u << 5;  // a branch, call or jump with a d16 after the first word
-constexpr unsigned kFlow = kEnds | kByteTarget | kWordTarget;
 
 const std::uint8_t* sweepTable() {
   static const std::vector<std::uint8_t> table = [] {
@@ -136,9 +135,9 @@ void stepBackward(std::span<const std::uint8_t> image, std::size_t first, std::s
     steps[word - first] =
         stepsToEnd(image, word * 2, table[word16(bytes + word * 2)], steps + (word - first));
   }
-  // Without a branch on the kind of word, which random data would mispredict
-  // at every branch instruction: every word's target is worked out, and
-  // used where the word has one.
+  // Without a branch on the kind of word, which would be mispredicted at
+  // most branch instructions: every word's target is worked out, and used
+  // where the word has one.
   for (std::size_t word = edge; word-- > first;) {
     const std::size_t at = word * 2;
     std::uint8_t* here = steps + (word - first);
