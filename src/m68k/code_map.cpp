@@ -16,7 +16,7 @@ CodeMap::CodeMap(std::uint64_t size) : size_(size) {
   const std::uint64_t words = (size + 1) / 2;
   const std::size_t longs = static_cast<std::size_t>((words + 63) / 64);
   for (Bits* bits : {&starts_, &code_, &table_, &longEntries_, &wordTableBases_, &routines_}) {
-    bits->assign(longs, 0);
+    *bits = Bits(longs);
   }
 }
 
@@ -33,6 +33,16 @@ std::optional<std::uint32_t> CodeMap::instructionAt(std::uint64_t offset) const 
 void CodeMap::markInstruction(std::uint32_t at, unsigned length) {
   set(starts_, at);
   for (std::uint64_t k = 0; k < length && at + k < size_; k += 2) set(code_, at + k);
+}
+
+void CodeMap::markCode(std::uint32_t first, std::uint64_t end) {
+  // Whole 64-bit words of the bitmap where the range covers them.
+  std::uint64_t word = first / 2;
+  const std::uint64_t last = (std::min(end, size_) + 1) / 2;
+  for (; word < last && word % 64 != 0; ++word) set(code_, word * 2);
+  for (; word + 64 <= last; word += 64)
+    code_[static_cast<std::size_t>(word / 64)] = ~std::uint64_t{0};
+  for (; word < last; ++word) set(code_, word * 2);
 }
 
 void CodeMap::markTable(std::uint32_t first, std::uint32_t last) {
@@ -68,7 +78,9 @@ const WordTable* CodeMap::wordTableAt(std::uint64_t offset) const {
 }
 
 void CodeMap::markRoutine(std::uint32_t at) {
-  if (at < size_) set(routines_, at);
+  if (at >= size_) return;
+  set(routines_, at);
+  ++routineCount_;
 }
 
 std::vector<Region> CodeMap::regions() const {

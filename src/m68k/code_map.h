@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "zeroed_bits.h"
+
 namespace corvalis::m68k {
 
 enum class RegionKind : std::uint8_t { Code, Table, Data };
@@ -50,11 +52,21 @@ class CodeMap {
   const WordTable* wordTableAt(std::uint64_t offset) const;
   // A routine starts here: a seed, or where a call or a jump leads.
   bool isRoutine(std::uint64_t offset) const { return test(routines_, offset); }
+  // Whether any routine start is known: a linear sweep knows none.
+  bool hasRoutines() const { return routineCount_ != 0; }
+  // Brings isCode(offset)'s bits into the cache ahead of the question.
+  void prefetchCode(std::uint64_t offset) const {
+    if (offset < size_) __builtin_prefetch(&code_[static_cast<std::size_t>(offset / 128)]);
+  }
 
   // The start of the reached instruction whose bytes include `offset`.
   std::optional<std::uint32_t> instructionAt(std::uint64_t offset) const;
 
   void markInstruction(std::uint32_t at, unsigned length);
+  // The same for instructions that follow each other from `first` to `end`:
+  // each start marked alone, their words at once.
+  void markStart(std::uint32_t at) { set(starts_, at); }
+  void markCode(std::uint32_t first, std::uint64_t end);
   void markTable(std::uint32_t first, std::uint32_t last);
   void markLongEntry(std::uint32_t at);
   void markWordTableBase(std::uint32_t at);
@@ -72,7 +84,7 @@ class CodeMap {
   std::uint64_t seeds = 0;
 
  private:
-  using Bits = std::vector<std::uint64_t>;
+  using Bits = ZeroedBits;
   bool test(const Bits& bits, std::uint64_t offset) const {
     if (offset >= size_) return false;
     const std::uint64_t word = offset / 2;
@@ -84,6 +96,7 @@ class CodeMap {
   }
 
   std::uint64_t size_ = 0;
+  std::uint64_t routineCount_ = 0;
   Bits starts_, code_, table_, longEntries_, wordTableBases_, routines_;
   std::vector<WordTable> wordTables_;  // sorted by first
 };

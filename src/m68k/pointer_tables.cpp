@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "image/big_endian.h"
+#include "leading_longs.h"
 #include "vector_table.h"
 
 namespace corvalis::m68k {
@@ -14,6 +15,8 @@ namespace {
 // lead to plausible places do.
 constexpr unsigned kShortRun = 2;
 constexpr unsigned kRun = 3;
+// Entries of a run whose targets are fetched ahead.
+constexpr std::size_t kAhead = 8;
 
 class Runs {
  public:
@@ -36,7 +39,7 @@ class Runs {
     for (const std::size_t word : {at, at + 2}) {
       if (map_.isCode(word) || map_.isTable(word)) return false;
     }
-    if (map_.isCode(target)) return map_.isRoutine(target);
+    if (map_.isCode(target)) return map_.hasRoutines() && map_.isRoutine(target);
     // Data is aligned to words, except text: a string starts after the
     // previous one's zero byte.
     return target % 2 == 0 || (image_[target - 1] == 0 && image_[target] != 0);
@@ -58,21 +61,25 @@ void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, 
   // each is a shorter run of the same entries. Without this, a long fill of
   // one pointer-like value would be read again from every offset in it.
   std::size_t noTableBefore[2] = {0, 0};
-  std::size_t at = 0;
-  while (at + 4 <= image.size()) {
+  std::size_t next = 0;
+  // Only where two entries start a run may a table start: elsewhere the run
+  // is one entry at most, no table, and changes nothing.
+  forEachLeadingLongs(image, base, kShortRun, [&](const std::size_t at) {
+    if (at < next) return;  // inside a table
     std::size_t& checked = noTableBefore[(at / 2) % 2];
-    if (at < checked) {
-      at += 2;
-      continue;
-    }
+    if (at < checked) return;
     run.clear();
     unsigned toCode = 0;
     std::uint32_t target = 0;
     std::size_t end = at;
     while (runs.entry(end, target)) {
       run.push_back(target);
-      if (map.isRoutine(target)) ++toCode;
+      if (map.hasRoutines() && map.isRoutine(target)) ++toCode;
       end += 4;
+      // A table's targets lie anywhere: ask for their code bits early.
+      if (end + 4 * kAhead + 4 <= image.size()) {
+        map.prefetchCode(long32(&image[end + 4 * kAhead]) - base);
+      }
     }
     // One value repeated is a fill pattern or a number.
     const bool varied =
@@ -81,25 +88,24 @@ void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, 
         varied && (run.size() >= kRun || (run.size() == kShortRun && toCode == kShortRun));
     if (!table) {
       checked = end;
-      at += 2;
-      continue;
+      return;
     }
     map.markTable(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end - 1));
     for (std::size_t entry = at; entry < end; entry += 4) {
       map.markLongEntry(static_cast<std::uint32_t>(entry));
     }
-    at = end;
-  }
+    next = end;
+  });
 }
 
 std::vector<std::uint32_t> findDataPointers(std::span<const std::uint8_t> image, std::uint32_t base,
                                             const CodeMap& map) {
   std::vector<std::uint32_t> targets;
-  for (std::size_t at = 0; at + 4 <= image.size(); at += 2) {
-    if (map.isCode(at) || map.isCode(at + 2)) continue;
+  forEachLeadingLongs(image, base, 1, [&](const std::size_t at) {
+    if (map.isCode(at) || map.isCode(at + 2)) return;
     const std::uint32_t target = long32(&image[at]) - base;
     if (target < image.size() && target % 2 == 0 && !map.isCode(target)) targets.push_back(target);
-  }
+  });
   return targets;
 }
 
