@@ -86,9 +86,8 @@ TEST_F(RepointLayouts, SmdPatchesAndNewFileAreTheMovedImageInterleaved) {
     SCOPED_TRACE((*move)[1]);
     Bytes moved = rawResult(image, *move);
     moved.resize((moved.size() + 0x3FFF) / 0x4000 * 0x4000, 0xFF);
-    Bytes expected = corvalis::testing::writeSmd(moved, true).file;
-    // The copier's header is kept as it was, block count and all.
-    std::copy_n(smd.begin(), 512, expected.begin());
+    // The copier's header as it was, its block count following the image.
+    const Bytes expected = corvalis::testing::writeSmd(moved, true).file;
 
     for (const char* patch : {"smd.ips", "smd.bps"}) {
       std::vector<std::string> args = {write("game.smd", smd)};
