@@ -103,8 +103,10 @@ def time_table(find, image, targets, runs, title):
     cats = []
     for label, extra in cases:
         args = [find, "refs", image, *extra, "--kinds", ALL_KINDS]
+        # The count is the last line on stderr; the analysis's line comes first.
         count_text = subprocess.run(args, capture_output=True, text=True).stderr.strip()
-        words = count_text.split("\n")[-1].split()
+        count_text = count_text.split("\n")[-1]
+        words = count_text.split()
         count = int(words[0]) if words and words[0].isdigit() else 0
         walls, cpus, ratios, peak = [], [], [], 0
         for _ in range(runs):
