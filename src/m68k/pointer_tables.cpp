@@ -63,7 +63,8 @@ void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, 
     unsigned nulls = 0;
     std::size_t end = at;
     for (std::size_t place = at;; place += 4) {
-      if (pointerEntry(entries, place, target)) {
+      // After a null entry the base is a number more often than a pointer.
+      if (pointerEntry(entries, place, target) && !(nulls > 0 && target == 0)) {
         run.push_back(target);
         pointers.push_back(static_cast<std::uint32_t>(place));
         if (map.hasRoutines() && map.isRoutine(target)) ++toCode;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "image/big_endian.h"
 #include "leading_longs.h"
 #include "table_entries.h"
 
@@ -24,14 +25,26 @@ constexpr unsigned kMostRows = 1024;
 
 enum class Leads : std::uint8_t { Nowhere, Routine, Text };
 
+// JSR, JMP, PEA and LEA of an absolute long, MOVE.L and MOVEA.L of an
+// immediate to a register or the stack.
+bool takesLong(unsigned word) {
+  return word == 0x4EB9 || word == 0x4EF9 || word == 0x4879 || word == 0x2F3C ||
+         (word & 0xF1FF) == 0x41F9 || (word & 0xF1FF) == 0x203C || (word & 0xF1FF) == 0x207C;
+}
+
 class Columns {
  public:
   Columns(const TableEntries& entries, const CodeMap& map) : entries_(entries), map_(map) {}
 
-  // Where the field at `at` leads, when it is a pointer at all.
+  // Where the field at `at` leads, when it is a pointer at all: not the
+  // base, more often a number there, nor the operand of an instruction, as
+  // in a row of calls or of loads the sweep did not reach.
   Leads leads(std::size_t at, std::uint32_t& target, EntryKind& kind) const {
     kind = entries_.kind(at, target, true);
     if (kind != EntryKind::Pointer && kind != EntryKind::Tail) return Leads::Nowhere;
+    if (target == 0 || (at >= 2 && takesLong(word16(&entries_.image()[at - 2])))) {
+      return Leads::Nowhere;
+    }
     if (map_.hasRoutines() && map_.isRoutine(target)) return Leads::Routine;
     return entries_.isString(target) ? Leads::Text : Leads::Nowhere;
   }

@@ -26,6 +26,7 @@ class TableEntries {
   TableEntries(std::span<const std::uint8_t> image, std::uint32_t base, const CodeMap& map)
       : image_(image), base_(base), map_(map), avoid_(map.isTable(0) ? kVectorTableEnd + 1 : 0) {}
 
+  std::span<const std::uint8_t> image() const { return image_; }
   std::size_t size() const { return image_.size(); }
 
   // The long at `at`, read as an entry: it lies in data (outside tables too,

@@ -99,6 +99,14 @@ int leads(std::span<const std::uint8_t> image, std::uint32_t base, const CodeMap
           std::size_t at, std::uint32_t& target, Kind& kind) {
   kind = entry(image, base, map, at, target, true);
   if (kind != Kind::Pointer && kind != Kind::Tail) return 0;
+  if (target == 0) return 0;
+  if (at >= 2) {
+    const unsigned word = word16(&image[at - 2]);
+    if (word == 0x4EB9 || word == 0x4EF9 || word == 0x4879 || word == 0x2F3C ||
+        (word & 0xF1FF) == 0x41F9 || (word & 0xF1FF) == 0x203C || (word & 0xF1FF) == 0x207C) {
+      return 0;
+    }
+  }
   if (map.isRoutine(target)) return 1;
   return isString(image, target) ? 2 : 0;
 }
@@ -192,7 +200,7 @@ void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, 
     unsigned nulls = 0;
     std::size_t end = at;
     for (std::size_t place = at;; place += 4) {
-      if (pointer(image, base, map, place, target)) {
+      if (pointer(image, base, map, place, target) && !(nulls > 0 && target == 0)) {
         run.push_back(target);
         pointers.push_back(static_cast<std::uint32_t>(place));
         if (map.isRoutine(target)) ++toCode;

@@ -119,6 +119,7 @@ struct RowsCase {
   std::uint32_t stride;
   std::vector<int> names;  // index into the names, -1 an empty field
   bool column;
+  unsigned before = 0x0100;  // the word before each pointer (with the row for a number)
 };
 
 TEST(PointerTables, ColumnsOfPointersAmongNumbers) {
@@ -128,6 +129,8 @@ TEST(PointerTables, ColumnsOfPointersAmongNumbers) {
       {"an empty field between", 12, {0, 1, -1, 2, 3}, true},
       {"three rows are too few", 12, {0, 1, 2}, false},
       {"one name in every row", 12, {0, 0, 0, 0, 0}, false},
+      // LEA (xxx).L,A0 one after another, where the sweep found no code.
+      {"a row of loads", 6, {0, 1, 2, 3, 4}, false, 0x41F9},
   };
   for (const RowsCase& c : cases) {
     Image image;
@@ -138,7 +141,8 @@ TEST(PointerTables, ColumnsOfPointersAmongNumbers) {
       const std::uint32_t at = kTable + static_cast<std::uint32_t>(row) * c.stride;
       const int n = c.names[row];
       image.pointer(at, n < 0 ? kNull : names[static_cast<std::size_t>(n)]);
-      image.put16(at + 4, 0x0100 + static_cast<std::uint32_t>(row));  // a byte, a pad byte
+      const std::uint32_t number = c.before == 0x0100 ? static_cast<std::uint32_t>(row) : 0;
+      image.put16(at - 2, c.before + number);  // a byte, a pad byte; or an opcode
     }
     const CodeMap map = image.analyse();
     for (std::size_t row = 0; row < c.names.size(); ++row) {
