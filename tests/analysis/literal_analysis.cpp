@@ -140,7 +140,7 @@ void markStridedTables(std::span<const std::uint8_t> image, std::uint32_t base, 
           if (!map.isLongEntry(row)) ++fresh;
           last = row;
           nulls = 0;
-        } else if (kind != Kind::Null || ++nulls > 2) {
+        } else if (kind != Kind::Null || rows < 3 || ++nulls > 2) {
           break;
         }
       }

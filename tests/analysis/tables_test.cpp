@@ -126,7 +126,8 @@ TEST(PointerTables, ColumnsOfPointersAmongNumbers) {
   const std::vector<RowsCase> cases = {
       {"pointer and a byte", 6, {0, 1, 2, 3, 4}, true},
       {"a wide row", 40, {0, 1, 2, 3}, true},
-      {"an empty field between", 12, {0, 1, -1, 2, 3}, true},
+      {"an empty field between", 12, {0, 1, 2, -1, 3, 4}, true},
+      {"an empty field among the first rows", 12, {0, -1, 1, 2, 3}, false},
       {"three rows are too few", 12, {0, 1, 2}, false},
       {"one name in every row", 12, {0, 0, 0, 0, 0}, false},
       // LEA (xxx).L,A0 one after another, where the sweep found no code.
