@@ -128,7 +128,6 @@ class Program:
         if mnemonic.startswith("."):  # a word objdump could not decode
             return
         ops = split_operands(text)
-        words = [int.from_bytes(raw[i:i + 2], "big") for i in range(0, len(raw) - 1, 2)]
         relocated = [k for k in range(2, len(raw), 2) if at + k in self.relocs]
         for k in relocated:
             self.insn_refs.add((at + k, "abs32", self.relocs[at + k]))
@@ -139,19 +138,16 @@ class Program:
                     self.aside.add((at + k, "disp32"))
         if BRANCH.match(mnemonic):
             target = int(re.search(HEX + r"(?: <[^>]*>)?$", ops[-1]).group(1), 16) - self.base
+            # A word branch's displacement word is also a disp16 value to its
+            # target, but refs folds it into the branch's line.
             self.insn_refs.add((at, "branch", target))
-            if len(raw) == 4 and 0 <= target - (at + 2) <= 0xFFFF:  # disp16 reads forward
-                self.insn_refs.add((at + 2, "disp16", target))
             return
         m = PC.search(text)
         if m:
             target = int(m.group(1), 16) - self.base
+            # Its displacement word, a disp16 value to the same target, is
+            # folded into this line by refs, as with a branch.
             self.insn_refs.add((at, "pc", target))
-            if "," not in text[m.end():].split(")")[0]:
-                for k in range(2, len(raw), 2):
-                    if 0 <= target - (at + k) <= 0xFFFF and target - (at + k) == words[k // 2]:
-                        self.insn_refs.add((at + k, "disp16", target))
-                        break
         for op in ops:
             b = BARE.match(op)
             if b and not relocated:

@@ -5,7 +5,8 @@
 
 #include "image/big_endian.h"
 #include "leading_longs.h"
-#include "vector_table.h"
+#include "strided_tables.h"
+#include "table_entries.h"
 
 namespace corvalis::m68k {
 
@@ -15,48 +16,33 @@ namespace {
 // lead to plausible places do.
 constexpr unsigned kShortRun = 2;
 constexpr unsigned kRun = 3;
+// Null entries a run bridges in a row: a table leaves a slot or two empty,
+// a longer stretch of zeros is more often what separates two things.
+constexpr unsigned kNullsInRow = 2;
 // Entries of a run whose targets are fetched ahead.
 constexpr std::size_t kAhead = 8;
 
-class Runs {
- public:
-  Runs(std::span<const std::uint8_t> image, std::uint32_t base, const CodeMap& map)
-      : image_(image), base_(base), map_(map), avoid_(map.isTable(0) ? kVectorTableEnd + 1 : 0) {}
-
-  // The offset the long at `at` leads to, when it may be an entry: it lies
-  // in data, and leads into the image past the vector table, to the start
-  // of a routine where it leads into code, and to an even place or the
-  // start of a string in data.
-  bool entry(std::size_t at, std::uint32_t& target) const {
-    if (at + 4 > image_.size()) return false;
-    const std::uint32_t value = long32(&image_[at]);
-    target = value - base_;
-    // A multiple of 64 KiB is far more often a number than a pointer, unless
-    // it is where the image starts.
-    if (((value & 0xFFFF) == 0 && target != 0) || target >= image_.size() || target < avoid_) {
-      return false;
-    }
-    for (const std::size_t word : {at, at + 2}) {
-      if (map_.isCode(word) || map_.isTable(word)) return false;
-    }
-    if (map_.isCode(target)) return map_.hasRoutines() && map_.isRoutine(target);
-    // Data is aligned to words, except text: a string starts after the
-    // previous one's zero byte.
-    return target % 2 == 0 || (image_[target - 1] == 0 && image_[target] != 0);
-  }
-
- private:
-  std::span<const std::uint8_t> image_;
-  std::uint32_t base_;
-  const CodeMap& map_;
-  std::uint32_t avoid_;
-};
+// Whether the long at `at` is a pointer entry of a run. One into a
+// string's tail counts only beside one to text: a table of strings where the
+// linker merged an equal ending.
+bool pointerEntry(const TableEntries& entries, std::size_t at, std::uint32_t& target) {
+  const EntryKind kind = entries.kind(at, target);
+  if (kind == EntryKind::Pointer) return true;
+  if (kind != EntryKind::Tail) return false;
+  const auto toString = [&](std::size_t beside) {
+    std::uint32_t other = 0;
+    const EntryKind near = entries.kind(beside, other);
+    return (near == EntryKind::Pointer || near == EntryKind::Tail) && entries.isString(other);
+  };
+  return (at >= 4 && toString(at - 4)) || toString(at + 4);
+}
 
 }  // namespace
 
 void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, CodeMap& map) {
-  const Runs runs(image, base, map);
+  const TableEntries entries(image, base, map);
   std::vector<std::uint32_t> run;
+  std::vector<std::uint32_t> pointers;  // where the run's pointer entries lie
   // A run that is no table has no later start (in steps of 4) that is one:
   // each is a shorter run of the same entries. Without this, a long fill of
   // one pointer-like value would be read again from every offset in it.
@@ -68,17 +54,28 @@ void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, 
     if (at < next) return;  // inside a table
     std::size_t& checked = noTableBefore[(at / 2) % 2];
     if (at < checked) return;
-    run.clear();
-    unsigned toCode = 0;
     std::uint32_t target = 0;
+    // A table starts with two pointers; null entries come only between.
+    if (!pointerEntry(entries, at, target) || !pointerEntry(entries, at + 4, target)) return;
+    run.clear();
+    pointers.clear();
+    unsigned toCode = 0;
+    unsigned nulls = 0;
     std::size_t end = at;
-    while (runs.entry(end, target)) {
-      run.push_back(target);
-      if (map.hasRoutines() && map.isRoutine(target)) ++toCode;
-      end += 4;
+    for (std::size_t place = at;; place += 4) {
+      // After a null entry the base is a number more often than a pointer.
+      if (pointerEntry(entries, place, target) && !(nulls > 0 && target == 0)) {
+        run.push_back(target);
+        pointers.push_back(static_cast<std::uint32_t>(place));
+        if (map.hasRoutines() && map.isRoutine(target)) ++toCode;
+        nulls = 0;
+        end = place + 4;
+      } else if (entries.kind(place, target) != EntryKind::Null || ++nulls > kNullsInRow) {
+        break;
+      }
       // A table's targets lie anywhere: ask for their code bits early.
-      if (end + 4 * kAhead + 4 <= image.size()) {
-        map.prefetchCode(long32(&image[end + 4 * kAhead]) - base);
+      if (place + 4 * kAhead + 8 <= image.size()) {
+        map.prefetchCode(long32(&image[place + 4 * kAhead + 4]) - base);
       }
     }
     // One value repeated is a fill pattern or a number.
@@ -91,11 +88,10 @@ void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, 
       return;
     }
     map.markTable(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end - 1));
-    for (std::size_t entry = at; entry < end; entry += 4) {
-      map.markLongEntry(static_cast<std::uint32_t>(entry));
-    }
+    for (const std::uint32_t entry : pointers) map.markLongEntry(entry);
     next = end;
   });
+  markStridedTables(image, base, map);
 }
 
 std::vector<std::uint32_t> findDataPointers(std::span<const std::uint8_t> image, std::uint32_t base,

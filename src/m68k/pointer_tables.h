@@ -1,7 +1,8 @@
 #pragma once
 
 // Tables of pointers in data: runs of consecutive longs that all lead to
-// plausible places in the image.
+// plausible places in the image, with a null entry or two between them; then
+// the columns of pointers in arrays of structures (strided_tables.h).
 
 #include <cstdint>
 #include <span>

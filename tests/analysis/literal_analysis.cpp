@@ -42,20 +42,124 @@ std::uint8_t stepsToEnd(std::span<const std::uint8_t> image, std::size_t at,
   return after >= kLongestRun ? kNoEnd : static_cast<std::uint8_t>(after + 1);
 }
 
-bool entry(std::span<const std::uint8_t> image, std::uint32_t base, const CodeMap& map,
-           std::size_t at, std::uint32_t& target) {
+bool printable(std::uint8_t byte) {
+  return (byte >= 0x20 && byte < 0x7F) || byte == '\t' || byte == '\n' || byte == '\r';
+}
+
+// Printable bytes from `at` to a zero byte, within 1 KiB, that start a
+// string or lie inside one.
+bool isText(std::span<const std::uint8_t> image, std::size_t at) {
+  for (std::size_t k = at; k < image.size() && k < at + 1024; ++k) {
+    if (image[k] == 0) return k > at;
+    if (!printable(image[k])) return false;
+  }
+  return false;
+}
+
+bool isString(std::span<const std::uint8_t> image, std::size_t at) {
+  return isText(image, at) && (at == 0 || image[at - 1] == 0 || printable(image[at - 1]));
+}
+
+enum class Kind { None, Null, Pointer, Tail };
+
+Kind entry(std::span<const std::uint8_t> image, std::uint32_t base, const CodeMap& map,
+           std::size_t at, std::uint32_t& target, bool overTables = false) {
   const std::uint32_t avoid = map.isTable(0) ? kVectorTableEnd + 1 : 0;
-  if (at + 4 > image.size()) return false;
+  if (at + 4 > image.size()) return Kind::None;
+  for (const std::size_t word : {at, at + 2}) {
+    if (map.isCode(word) || (!overTables && map.isTable(word))) return Kind::None;
+  }
   const std::uint32_t value = long32(&image[at]);
   target = value - base;
+  if (value == 0 || (target == 0 && !map.isRoutine(0))) return Kind::Null;
   if (((value & 0xFFFF) == 0 && target != 0) || target >= image.size() || target < avoid) {
-    return false;
+    return Kind::None;
   }
-  for (const std::size_t word : {at, at + 2}) {
-    if (map.isCode(word) || map.isTable(word)) return false;
+  if (map.isCode(target)) return map.isRoutine(target) ? Kind::Pointer : Kind::None;
+  if (target % 2 == 0 || (image[target - 1] == 0 && image[target] != 0)) return Kind::Pointer;
+  return printable(image[target - 1]) && isText(image, target) ? Kind::Tail : Kind::None;
+}
+
+// A pointer, or one into a string's tail beside a pointer to text.
+bool pointer(std::span<const std::uint8_t> image, std::uint32_t base, const CodeMap& map,
+             std::size_t at, std::uint32_t& target) {
+  const Kind kind = entry(image, base, map, at, target);
+  if (kind != Kind::Tail) return kind == Kind::Pointer;
+  for (const long beside : {static_cast<long>(at) - 4, static_cast<long>(at) + 4}) {
+    std::uint32_t other = 0;
+    if (beside < 0) continue;
+    const Kind near = entry(image, base, map, static_cast<std::size_t>(beside), other);
+    if ((near == Kind::Pointer || near == Kind::Tail) && isString(image, other)) return true;
   }
-  if (map.isCode(target)) return map.isRoutine(target);
-  return target % 2 == 0 || (image[target - 1] == 0 && image[target] != 0);
+  return false;
+}
+
+// Where the field at `at` leads: 1 to a routine, 2 to text, 0 nowhere.
+int leads(std::span<const std::uint8_t> image, std::uint32_t base, const CodeMap& map,
+          std::size_t at, std::uint32_t& target, Kind& kind) {
+  kind = entry(image, base, map, at, target, true);
+  if (kind != Kind::Pointer && kind != Kind::Tail) return 0;
+  if (target == 0) return 0;
+  if (at >= 2) {
+    const unsigned word = word16(&image[at - 2]);
+    if (word == 0x4EB9 || word == 0x4EF9 || word == 0x4879 || word == 0x2F3C ||
+        (word & 0xF1FF) == 0x41F9 || (word & 0xF1FF) == 0x203C || (word & 0xF1FF) == 0x207C) {
+      return 0;
+    }
+  }
+  if (map.isRoutine(target)) return 1;
+  return isString(image, target) ? 2 : 0;
+}
+
+// The strided columns: from each even offset, every stride from 6 to 64.
+void markStridedTables(std::span<const std::uint8_t> image, std::uint32_t base, CodeMap& map) {
+  for (std::size_t at = 0; at + 4 <= image.size(); at += 2) {
+    if (map.isLongEntry(at)) continue;
+    std::uint32_t first = 0;
+    Kind kind = Kind::None;
+    const int way = leads(image, base, map, at, first, kind);
+    if (way == 0) continue;
+    unsigned bestFresh = 0;
+    std::size_t bestStride = 0;
+    std::size_t bestLast = 0;
+    for (std::size_t stride = 6; stride <= 64; stride += 2) {
+      unsigned fresh = 1;
+      unsigned rows = 1;
+      unsigned nulls = 0;
+      bool varied = false;
+      bool same = false;
+      std::size_t last = at;
+      for (std::size_t row = at + stride; row + 4 <= image.size() && rows < 1024; row += stride) {
+        std::uint32_t target = 0;
+        if (leads(image, base, map, row, target, kind) == way) {
+          varied = varied || target != first;
+          if (++rows == 4 && !varied) {
+            same = true;
+            break;
+          }
+          if (!map.isLongEntry(row)) ++fresh;
+          last = row;
+          nulls = 0;
+        } else if (kind != Kind::Null || rows < 3 || ++nulls > 2) {
+          break;
+        }
+      }
+      if (same || !varied) continue;
+      if (fresh > bestFresh) {
+        bestFresh = fresh;
+        bestStride = stride;
+        bestLast = last;
+      }
+    }
+    if (bestFresh < 4) continue;
+    map.markTable(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(bestLast + 3));
+    for (std::size_t row = at; row <= bestLast; row += bestStride) {
+      std::uint32_t target = 0;
+      if (leads(image, base, map, row, target, kind) == way) {
+        map.markLongEntry(static_cast<std::uint32_t>(row));
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -82,16 +186,29 @@ void sweepLinearly(std::span<const std::uint8_t> image, CodeMap& map) {
 
 void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, CodeMap& map) {
   std::vector<std::uint32_t> run;
+  std::vector<std::uint32_t> pointers;
   std::size_t at = 0;
   while (at + 4 <= image.size()) {
-    run.clear();
-    unsigned toCode = 0;
     std::uint32_t target = 0;
+    if (!pointer(image, base, map, at, target) || !pointer(image, base, map, at + 4, target)) {
+      at += 2;
+      continue;
+    }
+    run.clear();
+    pointers.clear();
+    unsigned toCode = 0;
+    unsigned nulls = 0;
     std::size_t end = at;
-    while (entry(image, base, map, end, target)) {
-      run.push_back(target);
-      if (map.isRoutine(target)) ++toCode;
-      end += 4;
+    for (std::size_t place = at;; place += 4) {
+      if (pointer(image, base, map, place, target) && !(nulls > 0 && target == 0)) {
+        run.push_back(target);
+        pointers.push_back(static_cast<std::uint32_t>(place));
+        if (map.isRoutine(target)) ++toCode;
+        nulls = 0;
+        end = place + 4;
+      } else if (entry(image, base, map, place, target) != Kind::Null || ++nulls > 2) {
+        break;
+      }
     }
     const bool varied =
         std::adjacent_find(run.begin(), run.end(), std::not_equal_to<>()) != run.end();
@@ -100,9 +217,10 @@ void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, 
       continue;
     }
     map.markTable(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end - 1));
-    for (std::size_t e = at; e < end; e += 4) map.markLongEntry(static_cast<std::uint32_t>(e));
+    for (const std::uint32_t e : pointers) map.markLongEntry(e);
     at = end;
   }
+  markStridedTables(image, base, map);
 }
 
 }  // namespace corvalis::literal

@@ -127,8 +127,19 @@ std::vector<std::uint8_t> codeImage(std::size_t size, std::mt19937& rng) {
   return image;
 }
 
+// A few printable bytes and a zero at `at`, after a zero or a letter: a
+// string, or the tail of one.
+void plantText(std::vector<std::uint8_t>& image, std::size_t at, std::mt19937& rng) {
+  if (at == 0 || at + 8 > image.size()) return;
+  image[at - 1] = static_cast<std::uint8_t>(rng() % 2 == 0 ? 0 : 'e');
+  const auto length = static_cast<unsigned>(1 + rng() % 6);
+  for (unsigned k = 0; k < length; ++k) image[at + k] = static_cast<std::uint8_t>('a' + rng() % 26);
+  image[at + length] = 0;
+}
+
 // Longs into the image in runs of every length, some repeated, some to odd
-// places after a zero byte, some multiples of 64 KiB, between code.
+// places after a zero byte or into text, some multiples of 64 KiB, between
+// code; and columns of pointers to text at a stride.
 std::vector<std::uint8_t> pointerImage(std::size_t size, std::uint32_t base, std::mt19937& rng) {
   std::vector<std::uint8_t> image = codeImage(size, rng);
   const auto any = [&](std::uint32_t n) { return static_cast<unsigned>(rng() % n); };
@@ -141,6 +152,16 @@ std::vector<std::uint8_t> pointerImage(std::size_t size, std::uint32_t base, std
       if (any(8) == 0) target &= ~0xFFFFu;
       put32(image, at, any(6) == 0 ? same : base + target);
       if (target > 0 && target < size && any(3) == 0) image[target - 1] = 0;
+      if (any(3) == 0) plantText(image, target, rng);
+    }
+  }
+  // Columns: a pointer to text every few bytes, some fields empty.
+  for (std::size_t at = any(64) * 2; at + 4 <= size; at += 2 * any(4000)) {
+    const std::size_t stride = 6 + 2 * any(32);
+    for (unsigned rows = any(9); rows > 0 && at + 4 <= size; --rows, at += stride) {
+      const std::uint32_t target = any(static_cast<std::uint32_t>(size));
+      put32(image, at, any(5) == 0 ? 0 : base + target);
+      plantText(image, target, rng);
     }
   }
   unseed(image);

@@ -1,0 +1,164 @@
+#include "strided_tables.h"
+
+#include <algorithm>
+#include <array>
+
+#include "image/big_endian.h"
+#include "leading_longs.h"
+#include "table_entries.h"
+
+namespace corvalis::m68k {
+
+namespace {
+
+// Structures of a pointer and a byte are 6 bytes (words align longs); past
+// 64 bytes a row holds so much else that a column says little.
+constexpr std::size_t kNarrowest = 6;
+constexpr std::size_t kWidest = 64;
+// Rows whose field was no entry before: fewer may be chance.
+constexpr unsigned kRows = 4;
+// Empty fields a column bridges in a row, once its first rows are pointers.
+constexpr unsigned kNullsInRow = 2;
+constexpr unsigned kFirstRows = 3;
+// Rows one column takes at most, so that a fill of pointer-like values read
+// from every offset in it costs a bounded time per offset; a longer array
+// goes on as a column of its own.
+constexpr unsigned kMostRows = 1024;
+// Places whose targets are fetched ahead.
+constexpr std::size_t kWaiting = 16;
+
+enum class Leads : std::uint8_t { Nowhere, Routine, Text };
+
+// JSR, JMP, PEA and LEA of an absolute long, MOVE.L and MOVEA.L of an
+// immediate to a register or the stack.
+bool takesLong(unsigned word) {
+  return word == 0x4EB9 || word == 0x4EF9 || word == 0x4879 || word == 0x2F3C ||
+         (word & 0xF1FF) == 0x41F9 || (word & 0xF1FF) == 0x203C || (word & 0xF1FF) == 0x207C;
+}
+
+class Columns {
+ public:
+  Columns(const TableEntries& entries, std::uint32_t base, const CodeMap& map)
+      : entries_(entries), base_(base), map_(map) {}
+
+  // Where the field at `at` leads, when it is a pointer at all: not the
+  // base, more often a number there, nor the operand of an instruction, as
+  // in a row of calls or of loads the sweep did not reach.
+  Leads leads(std::size_t at, std::uint32_t& target, EntryKind& kind) const {
+    // Without routines only text can be a column's target: that test is the
+    // cheaper, and most longs fail it.
+    const std::uint32_t value = long32(&entries_.image()[at]);
+    if (!map_.hasRoutines() && value != 0 && value != base_ && !entries_.isString(value - base_)) {
+      kind = EntryKind::None;
+      return Leads::Nowhere;
+    }
+    kind = entries_.kind(at, target, true);
+    if (kind != EntryKind::Pointer && kind != EntryKind::Tail) return Leads::Nowhere;
+    if (target == 0 || (at >= 2 && takesLong(word16(&entries_.image()[at - 2])))) {
+      return Leads::Nowhere;
+    }
+    if (map_.hasRoutines() && map_.isRoutine(target)) return Leads::Routine;
+    return entries_.isString(target) ? Leads::Text : Leads::Nowhere;
+  }
+
+  // Whether, at some stride, the fields of the next rows after `at` lead
+  // into the image as the first rows of a column do: a test on bytes at
+  // hand that spares most longs the reads of their targets.
+  bool mayStart(std::size_t at) const {
+    const std::span<const std::uint8_t> image = entries_.image();
+    const auto into = [&](std::size_t row) {
+      if (row + 4 > image.size()) return false;
+      const std::uint32_t value = long32(&image[row]);
+      return value != 0 && value - base_ < image.size();
+    };
+    for (std::size_t stride = kNarrowest; stride <= kWidest; stride += 2) {
+      if (into(at + stride) && into(at + 2 * stride)) return true;
+    }
+    return false;
+  }
+
+  // The rows of the column from `at` at `stride` whose fields lead the same
+  // way as at `at`, from its first row to its last; no new rows when its
+  // first rows all hold one value, a number or a fill more often than a
+  // pointer.
+  struct Column {
+    std::size_t last = 0;
+    unsigned fresh = 0;  // rows whose field is no long entry yet
+  };
+  Column follow(std::size_t at, std::size_t stride, Leads way, std::uint32_t first) const {
+    Column column{at, 1};
+    bool varied = false;
+    unsigned rows = 1;
+    unsigned nulls = 0;
+    for (std::size_t row = at + stride; row + 4 <= entries_.size() && rows < kMostRows;
+         row += stride) {
+      std::uint32_t target = 0;
+      EntryKind kind = EntryKind::None;
+      if (leads(row, target, kind) == way) {
+        varied = varied || target != first;
+        if (++rows == kRows && !varied) return {};
+        if (!map_.isLongEntry(row)) ++column.fresh;
+        column.last = row;
+        nulls = 0;
+      } else if (kind != EntryKind::Null || rows < kFirstRows || ++nulls > kNullsInRow) {
+        break;
+      }
+    }
+    if (!varied) return {};
+    return column;
+  }
+
+ private:
+  const TableEntries& entries_;
+  std::uint32_t base_;
+  const CodeMap& map_;
+};
+
+}  // namespace
+
+void markStridedTables(std::span<const std::uint8_t> image, std::uint32_t base, CodeMap& map) {
+  const TableEntries entries(image, base, map);
+  const Columns columns(entries, base, map);
+  const bool routines = map.hasRoutines();
+  const auto tryColumn = [&](const std::size_t at) {
+    // The cheaper test first: with routines, the bytes at hand; without,
+    // the text the first row leads to, which few longs do.
+    if (map.isLongEntry(at) || (routines && !columns.mayStart(at))) return;
+    std::uint32_t first = 0;
+    EntryKind kind = EntryKind::None;
+    const Leads way = columns.leads(at, first, kind);
+    if (way == Leads::Nowhere || (!routines && !columns.mayStart(at))) return;
+    // The stride with the most rows: a multiple of the true one finds fewer.
+    Columns::Column best;
+    std::size_t bestStride = 0;
+    for (std::size_t stride = kNarrowest; stride <= kWidest; stride += 2) {
+      const Columns::Column column = columns.follow(at, stride, way, first);
+      if (column.fresh > best.fresh) {
+        best = column;
+        bestStride = stride;
+      }
+    }
+    if (best.fresh < kRows) return;
+    map.markTable(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(best.last + 3));
+    for (std::size_t row = at; row <= best.last; row += bestStride) {
+      std::uint32_t target = 0;
+      if (columns.leads(row, target, kind) == way)
+        map.markLongEntry(static_cast<std::uint32_t>(row));
+    }
+  };
+  // A column's first row is a pointer, so it lies where a long may lead
+  // into the image. Each place waits a few turns, in order, while the byte
+  // its long leads to is fetched.
+  std::array<std::size_t, kWaiting> waiting{};
+  std::size_t queued = 0;
+  forEachLeadingLongs(image, base, 1, [&](const std::size_t at) {
+    __builtin_prefetch(&image[std::min<std::size_t>(long32(&image[at]) - base, image.size() - 1)]);
+    if (queued >= kWaiting) tryColumn(waiting[queued % kWaiting]);
+    waiting[queued++ % kWaiting] = at;
+  });
+  for (std::size_t k = queued > kWaiting ? queued - kWaiting : 0; k < queued; ++k) {
+    tryColumn(waiting[k % kWaiting]);
+  }
+}
+
+}  // namespace corvalis::m68k
