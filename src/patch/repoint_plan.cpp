@@ -190,18 +190,8 @@ class Planner {
       setLine(add(ref, PlanStatus::Ok, "смещение " + base + " не меняется"));
       return;
     }
-    const bool accepted = std::find(request_.accepted.begin(), request_.accepted.end(),
-                                    ref.where) != request_.accepted.end();
+    if (leftUnsure(ref, setLine)) return;
     std::string cannot;
-    if (!ref.sure && !accepted) {
-      std::string reason = "не подтверждена: " + std::string(whereName(ref.where));
-      if (request_.skipUnsure) reason += "; оставлена как есть (--skip-unsure)";
-      PlanLine& line = add(ref, PlanStatus::Unsure, reason);
-      setLine(line);
-      line.newTarget = ref.target;
-      ++plan_.unsure;
-      return;
-    }
     if (!moves && overlaps(ref.at, ref.at + 1ull, dest_, destLast_)) {
       cannot = "стоит на месте назначения и будет затёрта блоком";
     } else if (value < -0x8000 || value > 0x7FFF) {
@@ -222,6 +212,22 @@ class Planner {
     ++plan_.rewritten;
   }
 
+  // A reference neither sure nor in a place the user accepts: shown as
+  // unsure, left as it is, and counted. False for every other.
+  template <typename SetLine>
+  bool leftUnsure(const Reference& ref, const SetLine& setLine) {
+    const bool accepted = std::find(request_.accepted.begin(), request_.accepted.end(),
+                                    ref.where) != request_.accepted.end();
+    if (ref.sure || accepted) return false;
+    std::string reason = "не подтверждена: " + std::string(whereName(ref.where));
+    if (request_.skipUnsure) reason += "; оставлена как есть (--skip-unsure)";
+    PlanLine& line = add(ref, PlanStatus::Unsure, reason);
+    setLine(line);
+    line.newTarget = ref.target;
+    ++plan_.unsure;
+    return true;
+  }
+
   void rewriteOrNot(const Reference& ref, std::uint64_t newAt, std::uint64_t newTarget,
                     std::string note) {
     const bool moves = inBlock(ref);
@@ -229,17 +235,7 @@ class Planner {
       line.newTarget = newTarget;
       if (moves) line.newAt = newAt;
     };
-    const bool accepted = std::find(request_.accepted.begin(), request_.accepted.end(),
-                                    ref.where) != request_.accepted.end();
-    if (!ref.sure && !accepted) {
-      std::string reason = "не подтверждена: " + std::string(whereName(ref.where));
-      if (request_.skipUnsure) reason += "; оставлена как есть (--skip-unsure)";
-      PlanLine& line = add(ref, PlanStatus::Unsure, reason);
-      setLine(line);
-      line.newTarget = ref.target;
-      ++plan_.unsure;
-      return;
-    }
+    if (leftUnsure(ref, setLine)) return;
     const std::uint64_t refLast = std::uint64_t{ref.at} + ref.length - 1;
     std::variant<std::vector<ByteEdit>, std::string> result;
     if (!moves && overlaps(ref.at, refLast, first_, last_)) {
