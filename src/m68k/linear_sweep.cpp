@@ -113,7 +113,7 @@ constexpr std::uint8_t mayEnd(std::uint8_t high, std::uint8_t low) {
 // A word's run depends only on the next kLongestRun instructions, which lie
 // within this many words: a block's runs need the steps of this many words
 // past it and no more.
-constexpr std::size_t kLookahead = kLongestRun * 5;
+constexpr std::size_t kLookahead = std::size_t{kLongestRun} * 5;
 constexpr std::size_t kBlock = 1 << 14;
 // A block with more than one end of a run in this many words is code.
 constexpr std::size_t kDenseEnds = 64;
@@ -229,7 +229,7 @@ void sweepLinearly(std::span<const std::uint8_t> image, CodeMap& map) {
       const std::size_t start = at;
       for (unsigned n = steps[word - first]; n > 0; --n) {
         map.markStart(static_cast<std::uint32_t>(at));
-        at += (table[word16(&image[at])] & kHalfLength) * 2u;
+        at += std::size_t{table[word16(&image[at])] & kHalfLength} * 2;
       }
       map.markCode(static_cast<std::uint32_t>(start), at);
     }
