@@ -51,7 +51,10 @@ class CodeMap {
   // The one holding the byte at `offset`.
   const WordTable* wordTableAt(std::uint64_t offset) const;
   // A routine starts here: a seed, or where a call or a jump leads.
-  bool isRoutine(std::uint64_t offset) const { return test(routines_, offset); }
+  // After a linear sweep none is known, and its bits are never read.
+  bool isRoutine(std::uint64_t offset) const {
+    return routineCount_ != 0 && test(routines_, offset);
+  }
   // Whether any routine start is known: a linear sweep knows none.
   bool hasRoutines() const { return routineCount_ != 0; }
   // Brings isCode(offset)'s bits into the cache ahead of the question.

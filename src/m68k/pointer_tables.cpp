@@ -67,7 +67,7 @@ void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, 
       if (pointerEntry(entries, place, target) && !(nulls > 0 && target == 0)) {
         run.push_back(target);
         pointers.push_back(static_cast<std::uint32_t>(place));
-        if (map.hasRoutines() && map.isRoutine(target)) ++toCode;
+        if (map.isRoutine(target)) ++toCode;
         nulls = 0;
         end = place + 4;
       } else if (entries.kind(place, target) != EntryKind::Null || ++nulls > kNullsInRow) {

@@ -57,7 +57,7 @@ class Columns {
     if (target == 0 || (at >= 2 && takesLong(word16(&entries_.image()[at - 2])))) {
       return Leads::Nowhere;
     }
-    if (map_.hasRoutines() && map_.isRoutine(target)) return Leads::Routine;
+    if (map_.isRoutine(target)) return Leads::Routine;
     return entries_.isString(target) ? Leads::Text : Leads::Nowhere;
   }
 

@@ -41,7 +41,7 @@ class TableEntries {
     const std::uint32_t value = long32(&image_[at]);
     target = value - base_;
     // The base stands for a null pointer too, unless a routine starts there.
-    if (value == 0 || (target == 0 && !(map_.hasRoutines() && map_.isRoutine(0)))) {
+    if (value == 0 || (target == 0 && !map_.isRoutine(0))) {
       return EntryKind::Null;
     }
     // A multiple of 64 KiB is far more often a number than a pointer, unless
@@ -50,7 +50,7 @@ class TableEntries {
       return EntryKind::None;
     }
     if (map_.isCode(target)) {
-      return map_.hasRoutines() && map_.isRoutine(target) ? EntryKind::Pointer : EntryKind::None;
+      return map_.isRoutine(target) ? EntryKind::Pointer : EntryKind::None;
     }
     // Data is aligned to words, except text: a string starts after the
     // previous one's zero byte, and the linker lets an equal string end
