@@ -45,6 +45,12 @@ class Columns {
   // base, more often a number there, nor the operand of an instruction, as
   // in a row of calls or of loads the sweep did not reach.
   Leads leads(std::size_t at, std::uint32_t& target, EntryKind& kind) const {
+    // A field in code is no entry: the code map lies at hand, the target
+    // does not.
+    if (map_.isCode(at) || map_.isCode(at + 2)) {
+      kind = EntryKind::None;
+      return Leads::Nowhere;
+    }
     // Without routines only text can be a column's target: that test is the
     // cheaper, and most longs fail it.
     const std::uint32_t value = long32(&entries_.image()[at]);
@@ -152,6 +158,9 @@ void markStridedTables(std::span<const std::uint8_t> image, std::uint32_t base, 
   std::array<std::size_t, kWaiting> waiting{};
   std::size_t queued = 0;
   forEachLeadingLongs(image, base, 1, [&](const std::size_t at) {
+    // A long in code or already an entry is none of a new column's: ask the
+    // map, at hand, before fetching its target.
+    if (map.isCode(at) || map.isCode(at + 2) || map.isLongEntry(at)) return;
     __builtin_prefetch(&image[std::min<std::size_t>(long32(&image[at]) - base, image.size() - 1)]);
     if (queued >= kWaiting) tryColumn(waiting[queued % kWaiting]);
     waiting[queued++ % kWaiting] = at;

@@ -10,6 +10,7 @@
 
 #include "code_map.h"
 #include "image/big_endian.h"
+#include "printable_text.h"
 #include "vector_table.h"
 
 namespace corvalis::m68k {
@@ -65,11 +66,8 @@ class TableEntries {
   bool isText(std::uint32_t at) const {
     const std::size_t end = std::min<std::size_t>(image_.size(), std::size_t{at} + kLongestText);
     if (at >= end || !printable(image_[at])) return false;
-    for (std::size_t k = at + 1; k < end; ++k) {
-      if (image_[k] == 0) return true;
-      if (!printable(image_[k])) return false;
-    }
-    return false;
+    const std::size_t stop = at + 1 + firstUnprintable(&image_[at + 1], end - at - 1);
+    return stop < end && image_[stop] == 0;
   }
 
   // Text at `at` that starts a string or lies inside one.
@@ -79,9 +77,6 @@ class TableEntries {
 
  private:
   static constexpr std::size_t kLongestText = 1024;
-  static bool printable(std::uint8_t byte) {
-    return (byte >= 0x20 && byte < 0x7F) || byte == '\t' || byte == '\n' || byte == '\r';
-  }
 
   std::span<const std::uint8_t> image_;
   std::uint32_t base_;
