@@ -55,6 +55,14 @@ std::variant<std::uint32_t, std::string> parseBaseAddress(const std::string& tex
 std::variant<m68k::CodeMap, std::string> codeMapFor(std::span<const std::uint8_t> image,
                                                     std::uint32_t base,
                                                     const AnalysisArguments& args) {
+  auto planned = plannedCodeMap(image, base, args);
+  if (auto* error = std::get_if<std::string>(&planned)) return std::move(*error);
+  return std::get<CodeMapWork>(planned)();
+}
+
+std::variant<CodeMapWork, std::string> plannedCodeMap(std::span<const std::uint8_t> image,
+                                                      std::uint32_t base,
+                                                      const AnalysisArguments& args) {
   if (args.mapFile) {
     if (!args.entries.empty() || args.entriesFile) return std::string(cli_texts::kMapAndEntries);
     const FileText read = readFile(*args.mapFile);
@@ -65,7 +73,9 @@ std::variant<m68k::CodeMap, std::string> codeMapFor(std::span<const std::uint8_t
     if (auto* error = std::get_if<std::string>(&regions)) {
       return texts::fill(cli_texts::kBadMap, {*args.mapFile, *error});
     }
-    return m68k::codeMapFromRegions(image, std::get<std::vector<m68k::Region>>(regions));
+    return CodeMapWork([image, regions = std::get<std::vector<m68k::Region>>(std::move(regions))] {
+      return m68k::codeMapFromRegions(image, regions);
+    });
   }
   m68k::AnalysisOptions options;
   options.base = base;
@@ -91,7 +101,8 @@ std::variant<m68k::CodeMap, std::string> codeMapFor(std::span<const std::uint8_t
     return error;
   }
   for (const std::uint32_t at : args.fileEntries) options.entries.push_back(base + at);
-  return m68k::analyseCode(image, options);
+  return CodeMapWork(
+      [image, options = std::move(options)] { return m68k::analyseCode(image, options); });
 }
 
 }  // namespace corvalis

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,5 +36,13 @@ std::variant<std::uint32_t, std::string> parseBaseAddress(const std::string& tex
 std::variant<m68k::CodeMap, std::string> codeMapFor(std::span<const std::uint8_t> image,
                                                     std::uint32_t base,
                                                     const AnalysisArguments& args);
+
+// The same with every argument and file read and checked now, and the map
+// made when the work returned is called: the analysis may then run beside
+// the scan. `image` must outlive the work.
+using CodeMapWork = std::function<m68k::CodeMap()>;
+std::variant<CodeMapWork, std::string> plannedCodeMap(std::span<const std::uint8_t> image,
+                                                      std::uint32_t base,
+                                                      const AnalysisArguments& args);
 
 }  // namespace corvalis

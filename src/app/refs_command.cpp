@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -185,11 +186,22 @@ int run(const Arguments& args) {
       if (auto* error = std::get_if<std::string>(&where)) throw Refusal{*error};
       filter.where = std::get<unsigned>(where);
     }
-    auto analysed = codeMapFor(layout.image(), query.query.base, analysisWithEntry(args, layout));
-    if (auto* error = std::get_if<std::string>(&analysed)) throw Refusal{*error};
-    const auto& codeMap = std::get<m68k::CodeMap>(analysed);
-    ops.printLine(analysisSummary(codeMap, args.analysis.mapFile.has_value()));
-    const RefEvidence evidence(layout.image(), codeMap, layout.relocates());
+    auto planned =
+        plannedCodeMap(layout.image(), query.query.base, analysisWithEntry(args, layout));
+    if (auto* error = std::get_if<std::string>(&planned)) throw Refusal{*error};
+    // The analysis runs beside the scan; the listing waits for it.
+    std::future<m68k::CodeMap> analysing =
+        std::async(std::launch::async, std::move(std::get<CodeMapWork>(planned)));
+    std::optional<m68k::CodeMap> codeMap;
+    std::optional<RefEvidence> evidence;
+    const auto evidenceWhenReady = [&]() -> const RefEvidence& {
+      if (!evidence) {
+        codeMap.emplace(analysing.get());
+        ops.printLine(analysisSummary(*codeMap, args.analysis.mapFile.has_value()));
+        evidence.emplace(layout.image(), *codeMap, layout.relocates());
+      }
+      return *evidence;
+    };
 
     // Lines go out a piece at a time, so the output never sits in memory
     // whole; it does for --save, which writes the file in one go.
@@ -205,8 +217,8 @@ int run(const Arguments& args) {
     };
     constexpr std::size_t kPiece = std::size_t{1} << 18;
     const std::uint64_t found = runReferenceSource(
-        judgedReferenceSource(layoutReferenceSource(layout, files.names(), query), evidence,
-                              filter),
+        judgedReferenceSource(layoutReferenceSource(layout, files.names(), query),
+                              evidenceWhenReady, filter),
         ops, [&](const Reference& ref) {
           appendReference(piece, ref, *format, columns);
           if (piece.size() >= kPiece) flush();

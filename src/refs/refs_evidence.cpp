@@ -144,16 +144,25 @@ void RefEvidence::judge(Reference& ref) const {
 
 ReferenceSource judgedReferenceSource(ReferenceSource inner, const RefEvidence& evidence,
                                       const RefFilter& filter) {
-  return [inner = std::move(inner), &evidence, filter](const ReferenceSink& each,
-                                                       const RefsProgress& progress) {
+  return judgedReferenceSource(
+      std::move(inner), [&evidence]() -> const RefEvidence& { return evidence; }, filter);
+}
+
+ReferenceSource judgedReferenceSource(ReferenceSource inner, EvidenceWhenReady evidence,
+                                      const RefFilter& filter) {
+  return [inner = std::move(inner), evidence = std::move(evidence), filter](
+             const ReferenceSink& each, const RefsProgress& progress) {
+    const RefEvidence* ready = nullptr;
     Reference judged;
     inner(
         [&](const Reference& ref) {
+          if (ready == nullptr) ready = &evidence();
           judged = ref;
-          evidence.judge(judged);
+          ready->judge(judged);
           if (filter.keeps(judged)) each(judged);
         },
         progress);
+    if (ready == nullptr) evidence();
   };
 }
 
