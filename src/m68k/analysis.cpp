@@ -61,7 +61,7 @@ CodeMap analyseCode(std::span<const std::uint8_t> image, const AnalysisOptions& 
   if (map.seeds == 0) {
     map.sure = false;
     sweepLinearly(image, map);
-    markPointerTables(image, options.base, map);
+    markPointerTables(image, options.base, map, options.secondThreadFrom);
     return map;
   }
   TriedOffsets tried(image.size());
@@ -88,7 +88,7 @@ CodeMap analyseCode(std::span<const std::uint8_t> image, const AnalysisOptions& 
     candidates.clear();
     if (!grown) break;
   }
-  markPointerTables(image, options.base, map);
+  markPointerTables(image, options.base, map, options.secondThreadFrom);
   return map;
 }
 

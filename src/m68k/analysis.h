@@ -7,6 +7,7 @@
 // until nothing new is reached. With no seed at all, a linear sweep finds
 // what looks like code, and nothing it finds is certain.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -18,6 +19,9 @@ namespace corvalis::m68k {
 struct AnalysisOptions {
   std::uint32_t base = 0;              // the 68000 address of offset 0
   std::vector<std::uint32_t> entries;  // 68000 addresses where code starts
+  // Images from this size on are analysed on two threads where parts of the
+  // work allow it; the map is the same either way.
+  std::size_t secondThreadFrom = std::size_t{8} << 20;
 };
 
 CodeMap analyseCode(std::span<const std::uint8_t> image, const AnalysisOptions& options);

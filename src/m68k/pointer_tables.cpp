@@ -1,7 +1,9 @@
 #include "pointer_tables.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "image/big_endian.h"
 #include "leading_longs.h"
@@ -37,9 +39,12 @@ bool pointerEntry(const TableEntries& entries, std::size_t at, std::uint32_t& ta
   return (at >= 4 && toString(at - 4)) || toString(at + 4);
 }
 
-}  // namespace
-
-void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, CodeMap& map) {
+// The runs, storing in `settled` how far every mark of theirs is made.
+void markRuns(std::span<const std::uint8_t> image, std::uint32_t base, CodeMap& map,
+              std::atomic<std::size_t>& settled) {
+  // Told every 64 KiB, which wakes the other thread seldom.
+  constexpr std::size_t kTellEvery = std::size_t{1} << 16;
+  std::size_t told = 0;
   const TableEntries entries(image, base, map);
   std::vector<std::uint32_t> run;
   std::vector<std::uint32_t> pointers;  // where the run's pointer entries lie
@@ -51,6 +56,12 @@ void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, 
   // Only where two entries start a run may a table start: elsewhere the run
   // is one entry at most, no table, and changes nothing.
   forEachLeadingLongs(image, base, kShortRun, [&](const std::size_t at) {
+    // Tables start here or later: every mark before `at` is made.
+    if (at >= told + kTellEvery) {
+      told = at;
+      settled.store(at, std::memory_order_release);
+      settled.notify_all();
+    }
     if (at < next) return;  // inside a table
     std::size_t& checked = noTableBefore[(at / 2) % 2];
     if (at < checked) return;
@@ -91,6 +102,26 @@ void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, 
     for (const std::uint32_t entry : pointers) map.markLongEntry(entry);
     next = end;
   });
+  settled.store(image.size(), std::memory_order_release);
+  settled.notify_all();
+}
+
+}  // namespace
+
+void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, CodeMap& map,
+                       std::size_t besideFrom) {
+  std::atomic<std::size_t> settled = 0;
+#ifndef __EMSCRIPTEN__
+  // The columns read the runs' marks only well behind where the runs are,
+  // and mark only there; the runs never read a column's marks.
+  if (image.size() >= besideFrom && std::thread::hardware_concurrency() >= 2) {
+    std::thread columns([&] { markStridedTables(image, base, map, settled); });
+    markRuns(image, base, map, settled);
+    columns.join();
+    return;
+  }
+#endif
+  markRuns(image, base, map, settled);
   markStridedTables(image, base, map);
 }
 

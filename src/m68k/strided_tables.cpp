@@ -123,6 +123,12 @@ class Columns {
 }  // namespace
 
 void markStridedTables(std::span<const std::uint8_t> image, std::uint32_t base, CodeMap& map) {
+  const std::atomic<std::size_t> settled = image.size();
+  markStridedTables(image, base, map, settled);
+}
+
+void markStridedTables(std::span<const std::uint8_t> image, std::uint32_t base, CodeMap& map,
+                       const std::atomic<std::size_t>& settled) {
   const TableEntries entries(image, base, map);
   const Columns columns(entries, base, map);
   const bool routines = map.hasRoutines();
@@ -157,7 +163,17 @@ void markStridedTables(std::span<const std::uint8_t> image, std::uint32_t base, 
   // its long leads to is fetched.
   std::array<std::size_t, kWaiting> waiting{};
   std::size_t queued = 0;
+  // A column from `at` reads (and marks) rows up to kWidest * kMostRows
+  // bytes on; the margin keeps those marks off the words the other thread
+  // is still writing.
+  constexpr std::size_t kReach = kWidest * kMostRows + 4096;
+  std::size_t known = 0;
   forEachLeadingLongs(image, base, 1, [&](const std::size_t at) {
+    const std::size_t needed = std::min(at + kReach, image.size());
+    while (known < needed) {
+      known = settled.load(std::memory_order_acquire);
+      if (known < needed) settled.wait(known, std::memory_order_acquire);
+    }
     // A long in code or already an entry is none of a new column's: ask the
     // map, at hand, before fetching its target.
     if (map.isCode(at) || map.isCode(at + 2) || map.isLongEntry(at)) return;

@@ -202,4 +202,26 @@ TEST(UnseededAnalysis, MatchesTheLiteralReadingOnPointers) {
   }
 }
 
+// The work a second thread takes on, taken on however small the image: the
+// columns search follows the runs through the image and must see each of
+// their marks before it reads one.
+TEST(UnseededAnalysis, MatchesTheLiteralReadingOnTwoThreads) {
+  std::mt19937 rng(17);
+  for (const std::uint32_t base : {0u, 0xFF0000u}) {
+    for (const std::size_t size : std::vector<std::size_t>{16, 70001, 300000, 1200000}) {
+      corvalis::m68k::AnalysisOptions options;
+      options.base = base;
+      options.secondThreadFrom = 0;
+      const std::vector<std::uint8_t> pointers = pointerImage(size, base, rng);
+      EXPECT_EQ(
+          difference(corvalis::m68k::analyseCode(pointers, options), literalMap(pointers, base)),
+          "")
+          << "pointers, size " << size << ", base " << base;
+      const std::vector<std::uint8_t> code = codeImage(size, rng);
+      EXPECT_EQ(difference(corvalis::m68k::analyseCode(code, options), literalMap(code, base)), "")
+          << "code, size " << size << ", base " << base;
+    }
+  }
+}
+
 }  // namespace
