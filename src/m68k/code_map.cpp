@@ -99,9 +99,30 @@ std::vector<Region> CodeMap::regions() const {
   return out;
 }
 
+namespace {
+
+// Bits set in each byte of `bits`, summed by byte: a generic x86-64 build
+// makes std::popcount a library call per word, which on a 64 MiB image's
+// map costs more than this whole count.
+std::uint64_t bitsByByte(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555u;
+  bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+  return (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+}
+
+}  // namespace
+
 std::uint64_t CodeMap::codeBytes() const {
   std::uint64_t words = 0;
-  for (const std::uint64_t bits : code_) words += static_cast<std::uint64_t>(std::popcount(bits));
+  // Byte sums of up to 31 words fit a byte each.
+  constexpr std::ptrdiff_t kGroup = 31;
+  for (const std::uint64_t* first = code_.begin(); first != code_.end();) {
+    const std::uint64_t* last = first + std::min(kGroup, code_.end() - first);
+    std::uint64_t sums = 0;
+    for (; first != last; ++first) sums += bitsByByte(*first);
+    sums = (sums & 0x00FF00FF00FF00FFu) + ((sums >> 8) & 0x00FF00FF00FF00FFu);
+    words += (sums * 0x0001000100010001u) >> 48;
+  }
   std::uint64_t bytes = words * 2;
   if (size_ % 2 != 0 && isCode(size_ - 1)) --bytes;
   return bytes;

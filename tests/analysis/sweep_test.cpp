@@ -38,6 +38,9 @@ std::string difference(const CodeMap& fast, const CodeMap& literal) {
     if (fast.isRoutine(at) != literal.isRoutine(at)) return "routine" + where;
     if (fast.isWordTableBase(at) != literal.isWordTableBase(at)) return "word table" + where;
   }
+  std::uint64_t codeBytes = 0;
+  for (std::uint64_t at = 0; at < literal.size(); ++at) codeBytes += literal.isCode(at) ? 1u : 0u;
+  if (fast.codeBytes() != codeBytes) return "code bytes counted";
   return "";
 }
 
