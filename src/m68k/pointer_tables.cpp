@@ -109,7 +109,7 @@ void markRuns(std::span<const std::uint8_t> image, std::uint32_t base, CodeMap& 
 }  // namespace
 
 void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, CodeMap& map,
-                       std::size_t besideFrom) {
+                       [[maybe_unused]] std::size_t besideFrom) {
   std::atomic<std::size_t> settled = 0;
 #ifndef __EMSCRIPTEN__
   // The columns read the runs' marks only well behind where the runs are,
