@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "image/big_endian.h"
 #include "leading_longs.h"
@@ -67,20 +68,24 @@ class Columns {
     return entries_.isString(target) ? Leads::Text : Leads::Nowhere;
   }
 
-  // Whether, at some stride, the fields of the next rows after `at` lead
-  // into the image as the first rows of a column do: a test on bytes at
-  // hand that spares most longs the reads of their targets.
-  bool mayStart(std::size_t at) const {
+  // The strides at which the fields of the next two rows after `at` lead
+  // into the image, as the first rows of a column must (bit n: stride
+  // kNarrowest + 2n): a test on bytes at hand that spares most longs the
+  // reads of their targets, and most columns the strides they cannot have.
+  std::uint32_t strides(std::size_t at) const {
     const std::span<const std::uint8_t> image = entries_.image();
     const auto into = [&](std::size_t row) {
       if (row + 4 > image.size()) return false;
       const std::uint32_t value = long32(&image[row]);
       return value != 0 && value - base_ < image.size();
     };
+    std::uint32_t found = 0;
     for (std::size_t stride = kNarrowest; stride <= kWidest; stride += 2) {
-      if (into(at + stride) && into(at + 2 * stride)) return true;
+      if (into(at + stride) && into(at + 2 * stride)) {
+        found |= std::uint32_t{1} << ((stride - kNarrowest) / 2);
+      }
     }
-    return false;
+    return found;
   }
 
   // The rows of the column from `at` at `stride` whose fields lead the same
@@ -135,15 +140,20 @@ void markStridedTables(std::span<const std::uint8_t> image, std::uint32_t base, 
   const auto tryColumn = [&](const std::size_t at) {
     // The cheaper test first: with routines, the bytes at hand; without,
     // the text the first row leads to, which few longs do.
-    if (map.isLongEntry(at) || (routines && !columns.mayStart(at))) return;
+    if (map.isLongEntry(at)) return;
+    std::uint32_t strides = 0;
+    if (routines && (strides = columns.strides(at)) == 0) return;
     std::uint32_t first = 0;
     EntryKind kind = EntryKind::None;
     const Leads way = columns.leads(at, first, kind);
-    if (way == Leads::Nowhere || (!routines && !columns.mayStart(at))) return;
+    if (way == Leads::Nowhere || (!routines && (strides = columns.strides(at)) == 0)) return;
     // The stride with the most rows: a multiple of the true one finds fewer.
+    // One whose next two rows lead nowhere has too few.
     Columns::Column best;
     std::size_t bestStride = 0;
-    for (std::size_t stride = kNarrowest; stride <= kWidest; stride += 2) {
+    for (; strides != 0; strides &= strides - 1) {
+      const std::size_t stride =
+          kNarrowest + 2 * static_cast<std::size_t>(std::countr_zero(strides));
       const Columns::Column column = columns.follow(at, stride, way, first);
       if (column.fresh > best.fresh) {
         best = column;
