@@ -74,11 +74,7 @@ class Columns {
   // reads of their targets, and most columns the strides they cannot have.
   std::uint32_t strides(std::size_t at) const {
     const std::span<const std::uint8_t> image = entries_.image();
-    const auto into = [&](std::size_t row) {
-      if (row + 4 > image.size()) return false;
-      const std::uint32_t value = long32(&image[row]);
-      return value != 0 && value - base_ < image.size();
-    };
+    const auto into = [&](std::size_t row) { return leadsInto(image, row); };
     std::uint32_t found = 0;
     for (std::size_t stride = kNarrowest; stride <= kWidest; stride += 2) {
       if (into(at + stride) && into(at + 2 * stride)) {
@@ -86,6 +82,15 @@ class Columns {
       }
     }
     return found;
+  }
+
+  // Whether there is any such stride: the same test, done at the first.
+  bool mayStart(std::size_t at) const {
+    const std::span<const std::uint8_t> image = entries_.image();
+    for (std::size_t stride = kNarrowest; stride <= kWidest; stride += 2) {
+      if (leadsInto(image, at + stride) && leadsInto(image, at + 2 * stride)) return true;
+    }
+    return false;
   }
 
   // The rows of the column from `at` at `stride` whose fields lead the same
@@ -120,6 +125,13 @@ class Columns {
   }
 
  private:
+  // A field whose long is no null and leads into the image.
+  bool leadsInto(std::span<const std::uint8_t> image, std::size_t row) const {
+    if (row + 4 > image.size()) return false;
+    const std::uint32_t value = long32(&image[row]);
+    return value != 0 && value - base_ < image.size();
+  }
+
   const TableEntries& entries_;
   std::uint32_t base_;
   const CodeMap& map_;
@@ -141,12 +153,15 @@ void markStridedTables(std::span<const std::uint8_t> image, std::uint32_t base, 
     // The cheaper test first: with routines, the bytes at hand; without,
     // the text the first row leads to, which few longs do.
     if (map.isLongEntry(at)) return;
-    std::uint32_t strides = 0;
-    if (routines && (strides = columns.strides(at)) == 0) return;
+    // With routines, the bytes at hand first; without, the text the first
+    // row leads to, which few longs do.
+    if (routines && !columns.mayStart(at)) return;
     std::uint32_t first = 0;
     EntryKind kind = EntryKind::None;
     const Leads way = columns.leads(at, first, kind);
-    if (way == Leads::Nowhere || (!routines && (strides = columns.strides(at)) == 0)) return;
+    if (way == Leads::Nowhere) return;
+    std::uint32_t strides = columns.strides(at);
+    if (strides == 0) return;
     // The stride with the most rows: a multiple of the true one finds fewer.
     // One whose next two rows lead nowhere has too few.
     Columns::Column best;
