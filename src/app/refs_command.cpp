@@ -189,9 +189,11 @@ int run(const Arguments& args) {
     auto planned =
         plannedCodeMap(layout.image(), query.query.base, analysisWithEntry(args, layout));
     if (auto* error = std::get_if<std::string>(&planned)) throw Refusal{*error};
-    // The analysis runs beside the scan; the listing waits for it.
+    // The analysis runs beside the scan, or when the listing needs it where
+    // no thread can be had; the listing waits for it. The work is passed as
+    // a copy, which the second way still has when the first fails.
     std::future<m68k::CodeMap> analysing =
-        std::async(std::launch::async, std::move(std::get<CodeMapWork>(planned)));
+        std::async(std::launch::async | std::launch::deferred, std::get<CodeMapWork>(planned));
     std::optional<m68k::CodeMap> codeMap;
     std::optional<RefEvidence> evidence;
     const auto evidenceWhenReady = [&]() -> const RefEvidence& {
