@@ -45,6 +45,19 @@ void CodeMap::markCode(std::uint32_t first, std::uint64_t end) {
   for (; word < last; ++word) set(code_, word * 2);
 }
 
+void CodeMap::addCode(const CodeMap& other, std::uint64_t from) {
+  const std::size_t longs = static_cast<std::size_t>(((size_ + 1) / 2 + 63) / 64);
+  std::size_t i = static_cast<std::size_t>(from / 128);
+  if (i >= longs) return;
+  const std::uint64_t first = ~std::uint64_t{0} << (from / 2 % 64);
+  starts_[i] |= other.starts_[i] & first;
+  code_[i] |= other.code_[i] & first;
+  for (++i; i < longs; ++i) {
+    starts_[i] |= other.starts_[i];
+    code_[i] |= other.code_[i];
+  }
+}
+
 void CodeMap::markTable(std::uint32_t first, std::uint32_t last) {
   for (std::uint64_t at = first & ~1u; at <= last && at < size_; at += 2) set(table_, at);
 }

@@ -70,6 +70,9 @@ class CodeMap {
   // each start marked alone, their words at once.
   void markStart(std::uint32_t at) { set(starts_, at); }
   void markCode(std::uint32_t first, std::uint64_t end);
+  // Adds `other`'s instruction starts and code from `from` on: a part of
+  // the image that another thread swept into a map of the same size.
+  void addCode(const CodeMap& other, std::uint64_t from);
   void markTable(std::uint32_t first, std::uint32_t last);
   void markLongEntry(std::uint32_t at);
   void markWordTableBase(std::uint32_t at);

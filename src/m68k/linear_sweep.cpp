@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "image/big_endian.h"
@@ -208,33 +209,96 @@ void stepBlock(std::span<const std::uint8_t> image, std::size_t first, std::size
   }
 }
 
+// Steps the blocks in turn and walks the runs they keep, marking each in
+// `map`; one for each thread, with buffers that the walk never grows, so
+// that a thread's work cannot throw.
+class Sweep {
+ public:
+  Sweep(std::span<const std::uint8_t> image, CodeMap& map)
+      : image_(image), map_(map), steps_(kBlock + kLookahead + 8) {
+    pending_.reserve(kBlock + kLookahead);
+  }
+
+  // From the byte `at` over the blocks from word `first` to word `end`;
+  // where the walk ends, at `end` or past it when its last run reaches
+  // further. With `other`, it stops before a run that starts on one of
+  // `other`'s instructions and returns that start, below `end`'s offset.
+  std::size_t walk(std::size_t at, std::size_t first, std::size_t end, const CodeMap* other) {
+    const std::uint8_t* table = sweepTable();
+    const std::size_t words = image_.size() / 2;
+    // Block by block, so that the steps stay in cache: each block's from
+    // its own words and the lookahead past it.
+    for (; first < end; first += kBlock) {
+      const std::size_t last = std::min(first + kBlock, end);
+      stepBlock(image_, first, std::min(last + kLookahead, words), steps_.data(), pending_);
+      // A run kept from the block before may reach into this one.
+      for (std::size_t word = nextRun(steps_.data(), at / 2 - first, last - first) + first;
+           word < last; word = nextRun(steps_.data(), at / 2 - first, last - first) + first) {
+        at = word * 2;
+        if (other != nullptr && other->isStart(at)) return at;
+        const std::size_t start = at;
+        for (unsigned n = steps_[word - first]; n > 0; --n) {
+          map_.markStart(static_cast<std::uint32_t>(at));
+          at += std::size_t{table[word16(&image_[at])] & kHalfLength} * 2;
+        }
+        map_.markCode(static_cast<std::uint32_t>(start), at);
+      }
+      at = std::max(at, last * 2);
+    }
+    return at;
+  }
+
+ private:
+  std::span<const std::uint8_t> image_;
+  CodeMap& map_;
+  std::vector<std::uint8_t> steps_;
+  std::vector<std::uint32_t> pending_;
+};
+
 }  // namespace
 
 void sweepLinearly(std::span<const std::uint8_t> image, CodeMap& map) {
   if (image.size() < 2) return;
-  const std::uint8_t* table = sweepTable();
-  const std::size_t words = image.size() / 2;
-  // Block by block, so that the steps stay in cache: each block's from its
-  // own words and the lookahead past it.
-  std::vector<std::uint8_t> steps(kBlock + kLookahead + 8);
-  std::vector<std::uint32_t> pending;
-  std::size_t at = 0;
-  for (std::size_t first = 0; first < words; first += kBlock) {
-    const std::size_t last = std::min(first + kBlock, words);
-    stepBlock(image, first, std::min(last + kLookahead, words), steps.data(), pending);
-    // A run kept from the block before may reach into this one.
-    for (std::size_t word = nextRun(steps.data(), at / 2 - first, last - first) + first;
-         word < last; word = nextRun(steps.data(), at / 2 - first, last - first) + first) {
-      at = word * 2;
-      const std::size_t start = at;
-      for (unsigned n = steps[word - first]; n > 0; --n) {
-        map.markStart(static_cast<std::uint32_t>(at));
-        at += std::size_t{table[word16(&image[at])] & kHalfLength} * 2;
-      }
-      map.markCode(static_cast<std::uint32_t>(start), at);
-    }
-    at = std::max(at, last * 2);
+#ifndef __EMSCRIPTEN__
+  constexpr std::size_t kWorthASecondThread = std::size_t{8} << 20;
+  if (image.size() >= kWorthASecondThread && std::thread::hardware_concurrency() >= 2) {
+    // At a block's start, so that the blocks are the same as on one thread.
+    sweepLinearlyInTwo(image, map, image.size() / 4 / kBlock * kBlock);
+    return;
   }
+#endif
+  Sweep(image, map).walk(0, 0, image.size() / 2, nullptr);
+}
+
+// Each walk goes from where it stands to the next word whose run is kept
+// and through that run, so it depends on where it stands alone. The
+// second thread's stands at the split; the true one may stand past it,
+// after a run from the first half. Once the true walk keeps a run from an
+// instruction of the second's, it ends where the second's run ends (steps
+// count down along a run), and the two are one from there on.
+std::uint64_t sweepLinearlyInTwo(std::span<const std::uint8_t> image, CodeMap& map,
+                                 std::size_t split) {
+  const std::size_t words = image.size() / 2;
+  split = std::min(split, words);
+  // Marked aside, so that nothing the true walk leaves out needs clearing,
+  // and no word of the bitmaps is written by both threads.
+  CodeMap aside(image.size());
+  Sweep first(image, map);
+  Sweep second(image, aside);
+  std::size_t at = 0;
+  {
+#ifdef __EMSCRIPTEN__
+    // One thread there: the halves in turn, the same marks.
+    second.walk(split * 2, split, words, nullptr);
+#else
+    const std::jthread other([&] { second.walk(split * 2, split, words, nullptr); });
+#endif
+    at = first.walk(0, 0, split, nullptr);
+  }
+  if (at > split * 2) at = first.walk(at, split, words, &aside);
+  if (at >= words * 2) return image.size();
+  map.addCode(aside, at);
+  return at;
 }
 
 }  // namespace corvalis::m68k

@@ -1,6 +1,7 @@
 // The analysis without seeds against its literal reading: the same map, bit
 // for bit, on random images, on images of runs of instructions that cross
-// the sweep's blocks, and on images full of pointers.
+// the sweep's blocks, and on images full of pointers; and the sweep on two
+// threads, split anywhere, against the same reading.
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,17 @@
 
 #include "literal_analysis.h"
 #include "m68k/analysis.h"
+#include "m68k/linear_sweep.h"
 
 namespace {
 
 using corvalis::m68k::CodeMap;
+
+CodeMap literalSweep(const std::vector<std::uint8_t>& image) {
+  CodeMap map(image.size());
+  corvalis::literal::sweepLinearly(image, map);
+  return map;
+}
 
 CodeMap literalMap(const std::vector<std::uint8_t>& image, std::uint32_t base) {
   CodeMap map(image.size());
@@ -30,13 +38,14 @@ std::string difference(const CodeMap& fast, const CodeMap& literal) {
     return "size, sureness or seeds";
   }
   for (std::uint64_t at = 0; at < fast.size(); at += 2) {
-    const std::string where = " at " + std::to_string(at);
-    if (fast.isStart(at) != literal.isStart(at)) return "start" + where;
-    if (fast.isCode(at) != literal.isCode(at)) return "code" + where;
-    if (fast.isTable(at) != literal.isTable(at)) return "table" + where;
-    if (fast.isLongEntry(at) != literal.isLongEntry(at)) return "long entry" + where;
-    if (fast.isRoutine(at) != literal.isRoutine(at)) return "routine" + where;
-    if (fast.isWordTableBase(at) != literal.isWordTableBase(at)) return "word table" + where;
+    const char* what = fast.isStart(at) != literal.isStart(at)                   ? "start"
+                       : fast.isCode(at) != literal.isCode(at)                   ? "code"
+                       : fast.isTable(at) != literal.isTable(at)                 ? "table"
+                       : fast.isLongEntry(at) != literal.isLongEntry(at)         ? "long entry"
+                       : fast.isRoutine(at) != literal.isRoutine(at)             ? "routine"
+                       : fast.isWordTableBase(at) != literal.isWordTableBase(at) ? "word table"
+                                                                                 : nullptr;
+    if (what != nullptr) return what + (" at " + std::to_string(at));
   }
   return "";
 }
@@ -200,6 +209,74 @@ TEST(UnseededAnalysis, MatchesTheLiteralReadingOnPointers) {
           << "size " << size << ", base " << base;
     }
   }
+}
+
+// Where the second thread's walk starts matters only near runs: every
+// split of small images, a few of larger ones that span blocks.
+TEST(TwoThreadSweep, MatchesTheLiteralReadingWhereverTheSplitFalls) {
+  std::mt19937 rng(17);
+  struct Case {
+    std::vector<std::uint8_t> image;
+    std::size_t step;  // between the splits tried, in words
+  };
+  const std::vector<Case> cases = {{randomImage(3001, rng), 1},    {codeImage(3000, rng), 1},
+                                   {codeImage(4097, rng), 1},      {randomImage(200001, rng), 4999},
+                                   {codeImage(300000, rng), 4999}, {codeImage(300000, rng), 16384}};
+  for (const Case& c : cases) {
+    const CodeMap literal = literalSweep(c.image);
+    std::size_t crossed = 0;
+    for (std::size_t split = 0; split <= c.image.size() / 2 + 1; split += c.step) {
+      CodeMap map(c.image.size());
+      const std::uint64_t met = corvalis::m68k::sweepLinearlyInTwo(c.image, map, split);
+      ASSERT_EQ(difference(map, literal), "") << "size " << c.image.size() << ", split " << split;
+      if (met > split * 2 && met < c.image.size()) ++crossed;
+    }
+    // Runs of instructions cross some of the splits, so that the walks meet
+    // past them.
+    if (c.image.size() < 10000) {
+      EXPECT_GT(crossed, 0u) << "size " << c.image.size();
+    }
+  }
+}
+
+// ADDI.L #n,D0 (six bytes, its data more of the same) on every word, and an
+// RTS every 60 bytes: each walk follows one of three phases, and an RTS in
+// its phase ends its run and moves it to the next phase. With the RTSes'
+// phases 2, 0, 4 in turn, two walks out of step stay so (phases 0 and 2
+// become 0 and 4, then 2 and 4, 2 and 0, ...) until the pattern ends: the
+// walks meet only blocks past the split, or never.
+std::vector<std::uint8_t> walksOutOfStep(std::size_t size, std::size_t patterned) {
+  std::vector<std::uint8_t> image(size, 0);
+  for (std::size_t at = 0; at + 2 <= patterned; at += 2) put16(image, at, 0x0680);
+  constexpr std::size_t kPhases[] = {2, 0, 4};
+  for (std::size_t k = 0; 60 * k + 6 <= patterned; ++k)
+    put16(image, 60 * k + kPhases[k % 3], 0x4E75);
+  return image;
+}
+
+TEST(TwoThreadSweep, MatchesTheLiteralReadingWhenTheWalksMeetLateOrNever) {
+  for (const std::size_t patterned : {std::size_t{200000}, std::size_t{400000}}) {
+    const std::vector<std::uint8_t> image = walksOutOfStep(400000, patterned);
+    const CodeMap literal = literalSweep(image);
+    std::uint64_t latest = 0;
+    for (std::size_t split = 30000; split < 30006; ++split) {
+      CodeMap map(image.size());
+      const std::uint64_t met = corvalis::m68k::sweepLinearlyInTwo(image, map, split);
+      ASSERT_EQ(difference(map, literal), "") << "patterned " << patterned << ", split " << split;
+      latest = std::max(latest, met - split * 2);
+    }
+    // More than a block (16384 words) past the split, or never.
+    EXPECT_GT(latest, std::uint64_t{100000}) << "patterned " << patterned;
+  }
+}
+
+// The sweep itself takes the second thread from 8 MiB on.
+TEST(TwoThreadSweep, MatchesTheLiteralReadingOnALargeImage) {
+  std::mt19937 rng(19);
+  const std::vector<std::uint8_t> image = codeImage(std::size_t{8} << 20, rng);
+  CodeMap map(image.size());
+  corvalis::m68k::sweepLinearly(image, map);
+  EXPECT_EQ(difference(map, literalSweep(image)), "");
 }
 
 }  // namespace
