@@ -45,16 +45,20 @@ void CodeMap::markCode(std::uint32_t first, std::uint64_t end) {
   for (; word < last; ++word) set(code_, word * 2);
 }
 
-void CodeMap::addCode(const CodeMap& other, std::uint64_t from) {
-  const std::size_t longs = static_cast<std::size_t>(((size_ + 1) / 2 + 63) / 64);
-  std::size_t i = static_cast<std::size_t>(from / 128);
-  if (i >= longs) return;
-  const std::uint64_t first = ~std::uint64_t{0} << (from / 2 % 64);
-  starts_[i] |= other.starts_[i] & first;
-  code_[i] |= other.code_[i] & first;
-  for (++i; i < longs; ++i) {
-    starts_[i] |= other.starts_[i];
-    code_[i] |= other.code_[i];
+void CodeMap::unmarkCode(std::uint64_t first, std::uint64_t end) {
+  std::uint64_t word = first / 2;
+  const std::uint64_t last = (std::min(end, size_) + 1) / 2;
+  for (; word < last && word % 64 != 0; ++word) {
+    clear(starts_, word * 2);
+    clear(code_, word * 2);
+  }
+  for (; word + 64 <= last; word += 64) {
+    starts_[static_cast<std::size_t>(word / 64)] = 0;
+    code_[static_cast<std::size_t>(word / 64)] = 0;
+  }
+  for (; word < last; ++word) {
+    clear(starts_, word * 2);
+    clear(code_, word * 2);
   }
 }
 

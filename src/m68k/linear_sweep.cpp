@@ -209,22 +209,53 @@ void stepBlock(std::span<const std::uint8_t> image, std::size_t first, std::size
   }
 }
 
-// Steps the blocks in turn and walks the runs they keep, marking each in
-// `map`; one for each thread, with buffers that the walk never grows, so
-// that a thread's work cannot throw.
+// The longest instruction, in bytes.
+constexpr std::size_t kLongest = 10;
+// What a walk's step returns to end the walk before the run.
+constexpr std::size_t kStop = ~std::size_t{0};
+
+// Steps the blocks in turn and walks the runs they keep; one for each
+// thread, with buffers that the walk never grows, so that a thread's work
+// cannot throw.
 class Sweep {
  public:
   Sweep(std::span<const std::uint8_t> image, CodeMap& map)
-      : image_(image), map_(map), steps_(kBlock + kLookahead + 8) {
+      : image_(image), map_(map), table_(sweepTable()), steps_(kBlock + kLookahead + 8) {
     pending_.reserve(kBlock + kLookahead);
   }
 
-  // From the byte `at` over the blocks from word `first` to word `end`;
-  // where the walk ends, at `end` or past it when its last run reaches
-  // further. With `other`, it stops before a run that starts on one of
-  // `other`'s instructions and returns that start, below `end`'s offset.
-  std::size_t walk(std::size_t at, std::size_t first, std::size_t end, const CodeMap* other) {
-    const std::uint8_t* table = sweepTable();
+  // Marks the run of `count` instructions from `at`, only below `limit`;
+  // returns where it ends.
+  std::size_t mark(std::size_t at, unsigned count, std::size_t limit = kStop) {
+    const std::size_t start = at;
+    if (at + std::size_t{count} * kLongest <= limit) {
+      for (; count > 0; --count) {
+        map_.markStart(static_cast<std::uint32_t>(at));
+        at += length(at);
+      }
+    } else {
+      for (; count > 0; --count) {
+        if (at < limit) map_.markStart(static_cast<std::uint32_t>(at));
+        at += length(at);
+      }
+    }
+    map_.markCode(static_cast<std::uint32_t>(start), std::min(at, limit));
+    return at;
+  }
+
+  // Where that run ends, marking nothing.
+  std::size_t end(std::size_t at, unsigned count) const {
+    for (; count > 0; --count) at += length(at);
+    return at;
+  }
+
+  // From the byte `at` over the blocks from word `first` to word `end`,
+  // `keep(start, count)` for each run kept, which returns where the run
+  // ends, or kStop to end the walk before it. Returns that run's start
+  // (below `end`'s offset) or where the walk ends, at `end` or past it
+  // when its last run reaches further.
+  template <typename Keep>
+  std::size_t walk(std::size_t at, std::size_t first, std::size_t end, Keep keep) {
     const std::size_t words = image_.size() / 2;
     // Block by block, so that the steps stay in cache: each block's from
     // its own words and the lookahead past it.
@@ -234,14 +265,9 @@ class Sweep {
       // A run kept from the block before may reach into this one.
       for (std::size_t word = nextRun(steps_.data(), at / 2 - first, last - first) + first;
            word < last; word = nextRun(steps_.data(), at / 2 - first, last - first) + first) {
-        at = word * 2;
-        if (other != nullptr && other->isStart(at)) return at;
-        const std::size_t start = at;
-        for (unsigned n = steps_[word - first]; n > 0; --n) {
-          map_.markStart(static_cast<std::uint32_t>(at));
-          at += std::size_t{table[word16(&image_[at])] & kHalfLength} * 2;
-        }
-        map_.markCode(static_cast<std::uint32_t>(start), at);
+        const std::size_t after = keep(word * 2, unsigned{steps_[word - first]});
+        if (after == kStop) return word * 2;
+        at = after;
       }
       at = std::max(at, last * 2);
     }
@@ -249,8 +275,13 @@ class Sweep {
   }
 
  private:
+  std::size_t length(std::size_t at) const {
+    return std::size_t{table_[word16(&image_[at])] & kHalfLength} * 2;
+  }
+
   std::span<const std::uint8_t> image_;
   CodeMap& map_;
+  const std::uint8_t* table_;
   std::vector<std::uint8_t> steps_;
   std::vector<std::uint32_t> pending_;
 };
@@ -267,38 +298,60 @@ void sweepLinearly(std::span<const std::uint8_t> image, CodeMap& map) {
     return;
   }
 #endif
-  Sweep(image, map).walk(0, 0, image.size() / 2, nullptr);
+  Sweep sweep(image, map);
+  sweep.walk(0, 0, image.size() / 2,
+             [&sweep](std::size_t at, unsigned count) { return sweep.mark(at, count); });
 }
 
 // Each walk goes from where it stands to the next word whose run is kept
 // and through that run, so it depends on where it stands alone. The
 // second thread's stands at the split; the true one may stand past it,
-// after a run from the first half. Once the true walk keeps a run from an
+// after the first half's last run. Once the true walk keeps a run from an
 // instruction of the second's, it ends where the second's run ends (steps
 // count down along a run), and the two are one from there on.
 std::uint64_t sweepLinearlyInTwo(std::span<const std::uint8_t> image, CodeMap& map,
                                  std::size_t split) {
   const std::size_t words = image.size() / 2;
-  split = std::min(split, words);
-  // Marked aside, so that nothing the true walk leaves out needs clearing,
-  // and no word of the bitmaps is written by both threads.
-  CodeMap aside(image.size());
+  // Whole words of the bitmaps to each thread, so that none is written by
+  // both: the first thread marks nothing from the seam on.
+  split = std::min(split, words) / 64 * 64;
+  const std::size_t seam = split * 2;
   Sweep first(image, map);
-  Sweep second(image, aside);
+  Sweep second(image, map);
+  std::size_t last = 0;  // the first half's last run
+  unsigned lastCount = 0;
   std::size_t at = 0;
   {
+    const auto sweepSecond = [&] {
+      second.walk(seam, split, words,
+                  [&](std::size_t start, unsigned count) { return second.mark(start, count); });
+    };
 #ifdef __EMSCRIPTEN__
     // One thread there: the halves in turn, the same marks.
-    second.walk(split * 2, split, words, nullptr);
+    sweepSecond();
 #else
-    const std::jthread other([&] { second.walk(split * 2, split, words, nullptr); });
+    const std::jthread other(sweepSecond);
 #endif
-    at = first.walk(0, 0, split, nullptr);
+    at = first.walk(0, 0, split, [&](std::size_t start, unsigned count) {
+      last = start;
+      lastCount = count;
+      return first.mark(start, count, seam);
+    });
   }
-  if (at > split * 2) at = first.walk(at, split, words, &aside);
-  if (at >= words * 2) return image.size();
-  map.addCode(aside, at);
-  return at;
+  if (at == seam) return seam;
+  // The first half's last run reached past the seam. Where does the true
+  // walk meet the second thread's?
+  const std::size_t stop = first.walk(at, split, words, [&](std::size_t start, unsigned count) {
+    return map.isStart(start) ? kStop : first.end(start, count);
+  });
+  const std::size_t met = stop < words * 2 ? stop : image.size();
+  // Up to there, the true walk's marks in place of the second thread's.
+  map.unmarkCode(seam, met);
+  first.mark(last, lastCount);
+  first.walk(at, split, words, [&](std::size_t start, unsigned count) {
+    return start == met ? kStop : first.mark(start, count);
+  });
+  return met;
 }
 
 }  // namespace corvalis::m68k

@@ -14,13 +14,14 @@
 
 namespace corvalis::m68k {
 
-// On two threads from 8 MiB on, where the machine has two cores.
+// Into a map where nothing is marked yet; on two threads from 8 MiB on,
+// where the machine has two cores.
 void sweepLinearly(std::span<const std::uint8_t> image, CodeMap& map);
 
-// The same map, the second thread sweeping from word `split` on (any word,
-// so that tests can place it). Where the true walk met the second thread's:
-// the offset from which that thread's marks were taken, or the image's size
-// when none were.
+// The same map, the second thread sweeping from word `split` on (rounded
+// down to a multiple of 64; any such word, so that tests can place it).
+// Where the true walk met the second thread's: from there on that thread's
+// marks stand; the image's size when they never met.
 std::uint64_t sweepLinearlyInTwo(std::span<const std::uint8_t> image, CodeMap& map,
                                  std::size_t split);
 

@@ -213,20 +213,24 @@ TEST(UnseededAnalysis, MatchesTheLiteralReadingOnPointers) {
 }
 
 // Where the second thread's walk starts matters only near runs: every
-// split of small images, a few of larger ones that span blocks.
+// split (a multiple of 64 words) of many small images, a few of larger ones
+// that span blocks.
 TEST(TwoThreadSweep, MatchesTheLiteralReadingWhereverTheSplitFalls) {
   std::mt19937 rng(17);
   struct Case {
     std::vector<std::uint8_t> image;
     std::size_t step;  // between the splits tried, in words
   };
-  const std::vector<Case> cases = {{codeImage(3000, rng), 1},      {codeImage(4097, rng), 3},
-                                   {randomImage(3001, rng), 7},    {randomImage(200001, rng), 9973},
-                                   {codeImage(300000, rng), 9973}, {codeImage(300000, rng), 16384}};
+  std::vector<Case> cases;
+  for (std::size_t n = 0; n < 24; ++n) cases.push_back({codeImage(4096 + 2 * (n % 3), rng), 64});
+  for (std::size_t n = 0; n < 4; ++n) cases.push_back({randomImage(4099, rng), 64});
+  cases.push_back({randomImage(200001, rng), 64 * 157});
+  cases.push_back({codeImage(300000, rng), 64 * 157});
+  cases.push_back({codeImage(300000, rng), 16384});
   std::size_t crossed = 0;
   for (const Case& c : cases) {
     const CodeMap literal = literalSweep(c.image);
-    for (std::size_t split = 0; split <= c.image.size() / 2 + 1; split += c.step) {
+    for (std::size_t split = 0; split <= c.image.size() / 2 + 64; split += c.step) {
       CodeMap map(c.image.size());
       const std::uint64_t met = corvalis::m68k::sweepLinearlyInTwo(c.image, map, split);
       ASSERT_EQ(difference(map, literal), "") << "size " << c.image.size() << ", split " << split;
@@ -235,37 +239,58 @@ TEST(TwoThreadSweep, MatchesTheLiteralReadingWhereverTheSplitFalls) {
   }
   // Runs of instructions cross some of the splits, so that the walks meet
   // past them.
-  EXPECT_GT(crossed, 0u);
+  EXPECT_GT(crossed, 10u);
 }
 
-// ADDI.L #n,D0 (six bytes, its data more of the same) on every word, and an
-// RTS every 60 bytes: each walk follows one of three phases, and an RTS in
-// its phase ends its run and moves it to the next phase. With the RTSes'
-// phases 2, 0, 4 in turn, two walks out of step stay so (phases 0 and 2
-// become 0 and 4, then 2 and 4, 2 and 0, ...) until the pattern ends: the
-// walks meet only blocks past the split, or never.
-std::vector<std::uint8_t> walksOutOfStep(std::size_t size, std::size_t patterned) {
+// From `from` to `to`, ADDI.L #n,D0 (six bytes, its data more of the same)
+// on every word, and an RTS every 60 bytes: each walk follows one of three
+// phases, and an RTS in its phase ends its run and moves it to the next
+// phase. With the RTSes' phases 2, 0, 4 in turn, two walks out of step stay
+// so (phases 0 and 2 become 0 and 4, then 2 and 4, 2 and 0, ...) until the
+// pattern ends: the walks meet only blocks past the split, or never.
+std::vector<std::uint8_t> walksOutOfStep(std::size_t size, std::size_t from, std::size_t to) {
   std::vector<std::uint8_t> image(size, 0);
-  for (std::size_t at = 0; at + 2 <= patterned; at += 2) put16(image, at, 0x0680);
+  for (std::size_t at = from; at + 2 <= to; at += 2) put16(image, at, 0x0680);
   constexpr std::size_t kPhases[] = {2, 0, 4};
-  for (std::size_t k = 0; 60 * k + 6 <= patterned; ++k)
-    put16(image, 60 * k + kPhases[k % 3], 0x4E75);
+  for (std::size_t k = 0; from + 60 * k + 6 <= to; ++k) {
+    put16(image, from + 60 * k + kPhases[k % 3], 0x4E75);
+  }
   return image;
 }
 
 TEST(TwoThreadSweep, MatchesTheLiteralReadingWhenTheWalksMeetLateOrNever) {
-  for (const std::size_t patterned : {std::size_t{200000}, std::size_t{400000}}) {
-    const std::vector<std::uint8_t> image = walksOutOfStep(400000, patterned);
-    const CodeMap literal = literalSweep(image);
+  constexpr std::size_t kSplit = 64 * 300;
+  for (const std::size_t to : {std::size_t{200000}, std::size_t{400000}}) {
     std::uint64_t latest = 0;
-    for (std::size_t split = 30000; split < 30006; ++split) {
+    // The pattern moved a word at a time, so that each phase meets the split.
+    for (std::size_t from = 0; from < 12; from += 2) {
+      const std::vector<std::uint8_t> image = walksOutOfStep(400000, from, to);
       CodeMap map(image.size());
-      const std::uint64_t met = corvalis::m68k::sweepLinearlyInTwo(image, map, split);
-      ASSERT_EQ(difference(map, literal), "") << "patterned " << patterned << ", split " << split;
-      latest = std::max(latest, met - split * 2);
+      const std::uint64_t met = corvalis::m68k::sweepLinearlyInTwo(image, map, kSplit);
+      ASSERT_EQ(difference(map, literalSweep(image)), "") << "from " << from << " to " << to;
+      latest = std::max(latest, met - kSplit * 2);
     }
     // More than a block (16384 words) past the split, or never.
-    EXPECT_GT(latest, std::uint64_t{100000}) << "patterned " << patterned;
+    EXPECT_GT(latest, std::uint64_t{100000}) << "to " << to;
+  }
+}
+
+// Where the walks part, the second thread's marks are taken back: within a
+// word of the bitmaps, across whole words, up to the map's end.
+TEST(TwoThreadSweep, TakingBackCodeLeavesTheRestMarked) {
+  struct Range {
+    std::uint64_t first, end;
+  };
+  for (const Range r : {Range{6, 120}, Range{6, 900}, Range{128, 384}, Range{0, 1000}}) {
+    CodeMap map(1000);
+    for (std::uint32_t at = 0; at < 1000; at += 4) map.markStart(at);
+    map.markCode(0, 1000);
+    map.unmarkCode(r.first, r.end);
+    for (std::uint32_t at = 0; at < 1000; at += 2) {
+      const bool kept = at < r.first || at >= r.end;
+      ASSERT_EQ(map.isCode(at), kept) << r.first << "-" << r.end << " at " << at;
+      ASSERT_EQ(map.isStart(at), kept && at % 4 == 0) << r.first << "-" << r.end << " at " << at;
+    }
   }
 }
 
