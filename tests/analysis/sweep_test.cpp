@@ -224,8 +224,8 @@ TEST(TwoThreadSweep, MatchesTheLiteralReadingWhereverTheSplitFalls) {
   std::vector<Case> cases;
   for (std::size_t n = 0; n < 24; ++n) cases.push_back({codeImage(4096 + 2 * (n % 3), rng), 64});
   for (std::size_t n = 0; n < 4; ++n) cases.push_back({randomImage(4099, rng), 64});
-  cases.push_back({randomImage(200001, rng), 64 * 157});
-  cases.push_back({codeImage(300000, rng), 64 * 157});
+  cases.push_back({randomImage(200001, rng), std::size_t{64} * 157});
+  cases.push_back({codeImage(300000, rng), std::size_t{64} * 157});
   cases.push_back({codeImage(300000, rng), 16384});
   std::size_t crossed = 0;
   for (const Case& c : cases) {
@@ -259,7 +259,7 @@ std::vector<std::uint8_t> walksOutOfStep(std::size_t size, std::size_t from, std
 }
 
 TEST(TwoThreadSweep, MatchesTheLiteralReadingWhenTheWalksMeetLateOrNever) {
-  constexpr std::size_t kSplit = 64 * 300;
+  constexpr std::size_t kSplit = std::size_t{64} * 300;
   for (const std::size_t to : {std::size_t{200000}, std::size_t{400000}}) {
     std::uint64_t latest = 0;
     // The pattern moved a word at a time, so that each phase meets the split.
