@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -226,7 +227,8 @@ class Sweep {
 
   // Marks the run of `count` instructions from `at`, only below `limit`;
   // returns where it ends.
-  std::size_t mark(std::size_t at, unsigned count, std::size_t limit = kStop) {
+  std::size_t mark(std::size_t at, unsigned count,
+                   std::size_t limit = std::numeric_limits<std::size_t>::max()) {
     const std::size_t start = at;
     if (at + std::size_t{count} * kLongest <= limit) {
       for (; count > 0; --count) {
@@ -345,7 +347,8 @@ std::uint64_t sweepLinearlyInTwo(std::span<const std::uint8_t> image, CodeMap& m
     return map.isStart(start) ? kStop : first.end(start, count);
   });
   const std::size_t met = stop < words * 2 ? stop : image.size();
-  // Up to there, the true walk's marks in place of the second thread's.
+  // Up to there, the true walk's marks in place of the second thread's:
+  // the first half's last run whole, then the runs it went on to.
   map.unmarkCode(seam, met);
   first.mark(last, lastCount);
   first.walk(at, split, words, [&](std::size_t start, unsigned count) {
