@@ -45,6 +45,23 @@ void CodeMap::markCode(std::uint32_t first, std::uint64_t end) {
   for (; word < last; ++word) set(code_, word * 2);
 }
 
+void CodeMap::unmarkCode(std::uint64_t first, std::uint64_t end) {
+  std::uint64_t word = first / 2;
+  const std::uint64_t last = (std::min(end, size_) + 1) / 2;
+  for (; word < last && word % 64 != 0; ++word) {
+    clear(starts_, word * 2);
+    clear(code_, word * 2);
+  }
+  for (; word + 64 <= last; word += 64) {
+    starts_[static_cast<std::size_t>(word / 64)] = 0;
+    code_[static_cast<std::size_t>(word / 64)] = 0;
+  }
+  for (; word < last; ++word) {
+    clear(starts_, word * 2);
+    clear(code_, word * 2);
+  }
+}
+
 void CodeMap::markTable(std::uint32_t first, std::uint32_t last) {
   for (std::uint64_t at = first & ~1u; at <= last && at < size_; at += 2) set(table_, at);
 }

@@ -70,6 +70,8 @@ class CodeMap {
   // each start marked alone, their words at once.
   void markStart(std::uint32_t at) { set(starts_, at); }
   void markCode(std::uint32_t first, std::uint64_t end);
+  // Takes back the instruction starts and code from `first` up to `end`.
+  void unmarkCode(std::uint64_t first, std::uint64_t end);
   void markTable(std::uint32_t first, std::uint32_t last);
   void markLongEntry(std::uint32_t at);
   void markWordTableBase(std::uint32_t at);
@@ -96,6 +98,10 @@ class CodeMap {
   static void set(Bits& bits, std::uint64_t offset) {
     const std::uint64_t word = offset / 2;
     bits[static_cast<std::size_t>(word / 64)] |= std::uint64_t{1} << (word % 64);
+  }
+  static void clear(Bits& bits, std::uint64_t offset) {
+    const std::uint64_t word = offset / 2;
+    bits[static_cast<std::size_t>(word / 64)] &= ~(std::uint64_t{1} << (word % 64));
   }
 
   std::uint64_t size_ = 0;

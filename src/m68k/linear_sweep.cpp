@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
+#include <thread>
 #include <vector>
 
 #include "image/big_endian.h"
@@ -208,33 +210,151 @@ void stepBlock(std::span<const std::uint8_t> image, std::size_t first, std::size
   }
 }
 
+// The longest instruction, in bytes.
+constexpr std::size_t kLongest = 10;
+// What a walk's step returns to end the walk before the run.
+constexpr std::size_t kStop = ~std::size_t{0};
+
+// Steps the blocks in turn and walks the runs they keep; one for each
+// thread, with buffers that the walk never grows, so that a thread's work
+// cannot throw.
+class Sweep {
+ public:
+  Sweep(std::span<const std::uint8_t> image, CodeMap& map)
+      : image_(image), map_(map), table_(sweepTable()), steps_(kBlock + kLookahead + 8) {
+    pending_.reserve(kBlock + kLookahead);
+  }
+
+  // Marks the run of `count` instructions from `at`, only below `limit`;
+  // returns where it ends.
+  std::size_t mark(std::size_t at, unsigned count,
+                   std::size_t limit = std::numeric_limits<std::size_t>::max()) {
+    const std::size_t start = at;
+    if (at + std::size_t{count} * kLongest <= limit) {
+      for (; count > 0; --count) {
+        map_.markStart(static_cast<std::uint32_t>(at));
+        at += length(at);
+      }
+    } else {
+      for (; count > 0; --count) {
+        if (at < limit) map_.markStart(static_cast<std::uint32_t>(at));
+        at += length(at);
+      }
+    }
+    map_.markCode(static_cast<std::uint32_t>(start), std::min(at, limit));
+    return at;
+  }
+
+  // Where that run ends, marking nothing.
+  std::size_t end(std::size_t at, unsigned count) const {
+    for (; count > 0; --count) at += length(at);
+    return at;
+  }
+
+  // From the byte `at` over the blocks from word `first` to word `end`,
+  // `keep(start, count)` for each run kept, which returns where the run
+  // ends, or kStop to end the walk before it. Returns that run's start
+  // (below `end`'s offset) or where the walk ends, at `end` or past it
+  // when its last run reaches further.
+  template <typename Keep>
+  std::size_t walk(std::size_t at, std::size_t first, std::size_t end, Keep keep) {
+    const std::size_t words = image_.size() / 2;
+    // Block by block, so that the steps stay in cache: each block's from
+    // its own words and the lookahead past it.
+    for (; first < end; first += kBlock) {
+      const std::size_t last = std::min(first + kBlock, end);
+      stepBlock(image_, first, std::min(last + kLookahead, words), steps_.data(), pending_);
+      // A run kept from the block before may reach into this one.
+      for (std::size_t word = nextRun(steps_.data(), at / 2 - first, last - first) + first;
+           word < last; word = nextRun(steps_.data(), at / 2 - first, last - first) + first) {
+        const std::size_t after = keep(word * 2, unsigned{steps_[word - first]});
+        if (after == kStop) return word * 2;
+        at = after;
+      }
+      at = std::max(at, last * 2);
+    }
+    return at;
+  }
+
+ private:
+  std::size_t length(std::size_t at) const {
+    return std::size_t{table_[word16(&image_[at])] & kHalfLength} * 2;
+  }
+
+  std::span<const std::uint8_t> image_;
+  CodeMap& map_;
+  const std::uint8_t* table_;
+  std::vector<std::uint8_t> steps_;
+  std::vector<std::uint32_t> pending_;
+};
+
 }  // namespace
 
 void sweepLinearly(std::span<const std::uint8_t> image, CodeMap& map) {
   if (image.size() < 2) return;
-  const std::uint8_t* table = sweepTable();
-  const std::size_t words = image.size() / 2;
-  // Block by block, so that the steps stay in cache: each block's from its
-  // own words and the lookahead past it.
-  std::vector<std::uint8_t> steps(kBlock + kLookahead + 8);
-  std::vector<std::uint32_t> pending;
-  std::size_t at = 0;
-  for (std::size_t first = 0; first < words; first += kBlock) {
-    const std::size_t last = std::min(first + kBlock, words);
-    stepBlock(image, first, std::min(last + kLookahead, words), steps.data(), pending);
-    // A run kept from the block before may reach into this one.
-    for (std::size_t word = nextRun(steps.data(), at / 2 - first, last - first) + first;
-         word < last; word = nextRun(steps.data(), at / 2 - first, last - first) + first) {
-      at = word * 2;
-      const std::size_t start = at;
-      for (unsigned n = steps[word - first]; n > 0; --n) {
-        map.markStart(static_cast<std::uint32_t>(at));
-        at += std::size_t{table[word16(&image[at])] & kHalfLength} * 2;
-      }
-      map.markCode(static_cast<std::uint32_t>(start), at);
-    }
-    at = std::max(at, last * 2);
+#ifndef __EMSCRIPTEN__
+  constexpr std::size_t kWorthASecondThread = std::size_t{8} << 20;
+  if (image.size() >= kWorthASecondThread && std::thread::hardware_concurrency() >= 2) {
+    // At a block's start, so that the blocks are the same as on one thread.
+    sweepLinearlyInTwo(image, map, image.size() / 4 / kBlock * kBlock);
+    return;
   }
+#endif
+  Sweep sweep(image, map);
+  sweep.walk(0, 0, image.size() / 2,
+             [&sweep](std::size_t at, unsigned count) { return sweep.mark(at, count); });
+}
+
+// Each walk goes from where it stands to the next word whose run is kept
+// and through that run, so it depends on where it stands alone. The
+// second thread's stands at the split; the true one may stand past it,
+// after the first half's last run. Once the true walk keeps a run from an
+// instruction of the second's, it ends where the second's run ends (steps
+// count down along a run), and the two are one from there on.
+std::uint64_t sweepLinearlyInTwo(std::span<const std::uint8_t> image, CodeMap& map,
+                                 std::size_t split) {
+  const std::size_t words = image.size() / 2;
+  // Whole words of the bitmaps to each thread, so that none is written by
+  // both: the first thread marks nothing from the seam on.
+  split = std::min(split, words) / 64 * 64;
+  const std::size_t seam = split * 2;
+  Sweep first(image, map);
+  Sweep second(image, map);
+  std::size_t last = 0;  // the first half's last run
+  unsigned lastCount = 0;
+  std::size_t at = 0;
+  {
+    const auto sweepSecond = [&] {
+      second.walk(seam, split, words,
+                  [&](std::size_t start, unsigned count) { return second.mark(start, count); });
+    };
+#ifdef __EMSCRIPTEN__
+    // One thread there: the halves in turn, the same marks.
+    sweepSecond();
+#else
+    const std::jthread other(sweepSecond);
+#endif
+    at = first.walk(0, 0, split, [&](std::size_t start, unsigned count) {
+      last = start;
+      lastCount = count;
+      return first.mark(start, count, seam);
+    });
+  }
+  if (at == seam) return seam;
+  // The first half's last run reached past the seam. Where does the true
+  // walk meet the second thread's?
+  const std::size_t stop = first.walk(at, split, words, [&](std::size_t start, unsigned count) {
+    return map.isStart(start) ? kStop : first.end(start, count);
+  });
+  const std::size_t met = stop < words * 2 ? stop : image.size();
+  // Up to there, the true walk's marks in place of the second thread's:
+  // the first half's last run whole, then the runs it went on to.
+  map.unmarkCode(seam, met);
+  first.mark(last, lastCount);
+  first.walk(at, split, words, [&](std::size_t start, unsigned count) {
+    return start == met ? kStop : first.mark(start, count);
+  });
+  return met;
 }
 
 }  // namespace corvalis::m68k

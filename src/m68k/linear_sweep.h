@@ -6,6 +6,7 @@
 // Each run is found back from the return or jump that ends it (where code
 // is dense, in one pass from the end), so the cost is linear.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -13,6 +14,15 @@
 
 namespace corvalis::m68k {
 
+// Into a map where nothing is marked yet; on two threads from 8 MiB on,
+// where the machine has two cores.
 void sweepLinearly(std::span<const std::uint8_t> image, CodeMap& map);
+
+// The same map, the second thread sweeping from word `split` on (rounded
+// down to a multiple of 64; any such word, so that tests can place it).
+// Where the true walk met the second thread's: from there on that thread's
+// marks stand; the image's size when they never met.
+std::uint64_t sweepLinearlyInTwo(std::span<const std::uint8_t> image, CodeMap& map,
+                                 std::size_t split);
 
 }  // namespace corvalis::m68k

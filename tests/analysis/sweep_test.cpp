@@ -1,6 +1,7 @@
 // The analysis without seeds against its literal reading: the same map, bit
 // for bit, on random images, on images of runs of instructions that cross
-// the sweep's blocks, and on images full of pointers.
+// the sweep's blocks, and on images full of pointers; and the sweep on two
+// threads, split anywhere, against the same reading.
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,17 @@
 
 #include "literal_analysis.h"
 #include "m68k/analysis.h"
+#include "m68k/linear_sweep.h"
 
 namespace {
 
 using corvalis::m68k::CodeMap;
+
+CodeMap literalSweep(const std::vector<std::uint8_t>& image) {
+  CodeMap map(image.size());
+  corvalis::literal::sweepLinearly(image, map);
+  return map;
+}
 
 CodeMap literalMap(const std::vector<std::uint8_t>& image, std::uint32_t base) {
   CodeMap map(image.size());
@@ -30,13 +38,14 @@ std::string difference(const CodeMap& fast, const CodeMap& literal) {
     return "size, sureness or seeds";
   }
   for (std::uint64_t at = 0; at < fast.size(); at += 2) {
-    const std::string where = " at " + std::to_string(at);
-    if (fast.isStart(at) != literal.isStart(at)) return "start" + where;
-    if (fast.isCode(at) != literal.isCode(at)) return "code" + where;
-    if (fast.isTable(at) != literal.isTable(at)) return "table" + where;
-    if (fast.isLongEntry(at) != literal.isLongEntry(at)) return "long entry" + where;
-    if (fast.isRoutine(at) != literal.isRoutine(at)) return "routine" + where;
-    if (fast.isWordTableBase(at) != literal.isWordTableBase(at)) return "word table" + where;
+    const char* what = fast.isStart(at) != literal.isStart(at)                   ? "start"
+                       : fast.isCode(at) != literal.isCode(at)                   ? "code"
+                       : fast.isTable(at) != literal.isTable(at)                 ? "table"
+                       : fast.isLongEntry(at) != literal.isLongEntry(at)         ? "long entry"
+                       : fast.isRoutine(at) != literal.isRoutine(at)             ? "routine"
+                       : fast.isWordTableBase(at) != literal.isWordTableBase(at) ? "word table"
+                                                                                 : nullptr;
+    if (what != nullptr) return what + (" at " + std::to_string(at));
   }
   std::uint64_t codeBytes = 0;
   for (std::uint64_t at = 0; at < literal.size(); ++at) codeBytes += literal.isCode(at) ? 1u : 0u;
@@ -122,7 +131,7 @@ std::vector<std::uint8_t> codeImage(std::size_t size, std::mt19937& rng) {
         at += 2;
         break;
       default:
-        at += 2 * (1 + any(4));  // leave what the random bytes hold
+        at += std::size_t{2} * (1 + any(4));  // leave what the random bytes hold
         break;
     }
   }
@@ -146,7 +155,7 @@ void plantText(std::vector<std::uint8_t>& image, std::size_t at, std::mt19937& r
 std::vector<std::uint8_t> pointerImage(std::size_t size, std::uint32_t base, std::mt19937& rng) {
   std::vector<std::uint8_t> image = codeImage(size, rng);
   const auto any = [&](std::uint32_t n) { return static_cast<unsigned>(rng() % n); };
-  for (std::size_t at = any(4) * 2; at + 4 <= size; at += 2 * any(200)) {
+  for (std::size_t at = std::size_t{2} * any(4); at + 4 <= size; at += std::size_t{2} * any(200)) {
     const unsigned length = any(8);
     const std::uint32_t same = base + any(static_cast<std::uint32_t>(size));
     for (unsigned n = 0; n < length && at + 4 <= size; ++n, at += 4) {
@@ -159,7 +168,8 @@ std::vector<std::uint8_t> pointerImage(std::size_t size, std::uint32_t base, std
     }
   }
   // Columns: a pointer to text every few bytes, some fields empty.
-  for (std::size_t at = any(64) * 2; at + 4 <= size; at += 2 * any(4000)) {
+  for (std::size_t at = std::size_t{2} * any(64); at + 4 <= size;
+       at += std::size_t{2} * any(4000)) {
     const std::size_t stride = 6 + 2 * any(32);
     for (unsigned rows = any(9); rows > 0 && at + 4 <= size; --rows, at += stride) {
       const std::uint32_t target = any(static_cast<std::uint32_t>(size));
@@ -225,6 +235,97 @@ TEST(UnseededAnalysis, MatchesTheLiteralReadingOnTwoThreads) {
           << "code, size " << size << ", base " << base;
     }
   }
+}
+
+// Where the second thread's walk starts matters only near runs: every
+// split (a multiple of 64 words) of many small images, a few of larger ones
+// that span blocks.
+TEST(TwoThreadSweep, MatchesTheLiteralReadingWhereverTheSplitFalls) {
+  std::mt19937 rng(17);
+  struct Case {
+    std::vector<std::uint8_t> image;
+    std::size_t step;  // between the splits tried, in words
+  };
+  std::vector<Case> cases;
+  for (std::size_t n = 0; n < 24; ++n) cases.push_back({codeImage(4096 + 2 * (n % 3), rng), 64});
+  for (std::size_t n = 0; n < 4; ++n) cases.push_back({randomImage(4099, rng), 64});
+  cases.push_back({randomImage(200001, rng), std::size_t{64} * 157});
+  cases.push_back({codeImage(300000, rng), std::size_t{64} * 157});
+  cases.push_back({codeImage(300000, rng), 16384});
+  std::size_t crossed = 0;
+  for (const Case& c : cases) {
+    const CodeMap literal = literalSweep(c.image);
+    for (std::size_t split = 0; split <= c.image.size() / 2 + 64; split += c.step) {
+      CodeMap map(c.image.size());
+      const std::uint64_t met = corvalis::m68k::sweepLinearlyInTwo(c.image, map, split);
+      ASSERT_EQ(difference(map, literal), "") << "size " << c.image.size() << ", split " << split;
+      if (met > split * 2 && met < c.image.size()) ++crossed;
+    }
+  }
+  // Runs of instructions cross some of the splits, so that the walks meet
+  // past them.
+  EXPECT_GT(crossed, 10u);
+}
+
+// From `from` to `to`, ADDI.L #n,D0 (six bytes, its data more of the same)
+// on every word, and an RTS every 60 bytes: each walk follows one of three
+// phases, and an RTS in its phase ends its run and moves it to the next
+// phase. With the RTSes' phases 2, 0, 4 in turn, two walks out of step stay
+// so (phases 0 and 2 become 0 and 4, then 2 and 4, 2 and 0, ...) until the
+// pattern ends: the walks meet only blocks past the split, or never.
+std::vector<std::uint8_t> walksOutOfStep(std::size_t size, std::size_t from, std::size_t to) {
+  std::vector<std::uint8_t> image(size, 0);
+  for (std::size_t at = from; at + 2 <= to; at += 2) put16(image, at, 0x0680);
+  constexpr std::size_t kPhases[] = {2, 0, 4};
+  for (std::size_t k = 0; from + 60 * k + 6 <= to; ++k) {
+    put16(image, from + 60 * k + kPhases[k % 3], 0x4E75);
+  }
+  return image;
+}
+
+TEST(TwoThreadSweep, MatchesTheLiteralReadingWhenTheWalksMeetLateOrNever) {
+  constexpr std::size_t kSplit = std::size_t{64} * 300;
+  for (const std::size_t to : {std::size_t{200000}, std::size_t{400000}}) {
+    std::uint64_t latest = 0;
+    // The pattern moved a word at a time, so that each phase meets the split.
+    for (std::size_t from = 0; from < 12; from += 2) {
+      const std::vector<std::uint8_t> image = walksOutOfStep(400000, from, to);
+      CodeMap map(image.size());
+      const std::uint64_t met = corvalis::m68k::sweepLinearlyInTwo(image, map, kSplit);
+      ASSERT_EQ(difference(map, literalSweep(image)), "") << "from " << from << " to " << to;
+      latest = std::max(latest, met - kSplit * 2);
+    }
+    // More than a block (16384 words) past the split, or never.
+    EXPECT_GT(latest, std::uint64_t{100000}) << "to " << to;
+  }
+}
+
+// Where the walks part, the second thread's marks are taken back: within a
+// word of the bitmaps, across whole words, up to the map's end.
+TEST(TwoThreadSweep, TakingBackCodeLeavesTheRestMarked) {
+  struct Range {
+    std::uint64_t first, end;
+  };
+  for (const Range r : {Range{6, 120}, Range{6, 900}, Range{128, 384}, Range{0, 1000}}) {
+    CodeMap map(1000);
+    for (std::uint32_t at = 0; at < 1000; at += 4) map.markStart(at);
+    map.markCode(0, 1000);
+    map.unmarkCode(r.first, r.end);
+    for (std::uint32_t at = 0; at < 1000; at += 2) {
+      const bool kept = at < r.first || at >= r.end;
+      ASSERT_EQ(map.isCode(at), kept) << r.first << "-" << r.end << " at " << at;
+      ASSERT_EQ(map.isStart(at), kept && at % 4 == 0) << r.first << "-" << r.end << " at " << at;
+    }
+  }
+}
+
+// The sweep itself takes the second thread from 8 MiB on.
+TEST(TwoThreadSweep, MatchesTheLiteralReadingOnALargeImage) {
+  std::mt19937 rng(19);
+  const std::vector<std::uint8_t> image = codeImage(std::size_t{8} << 20, rng);
+  CodeMap map(image.size());
+  corvalis::m68k::sweepLinearly(image, map);
+  EXPECT_EQ(difference(map, literalSweep(image)), "");
 }
 
 }  // namespace
