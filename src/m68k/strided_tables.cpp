@@ -150,11 +150,10 @@ void markStridedTables(std::span<const std::uint8_t> image, std::uint32_t base, 
   const Columns columns(entries, base, map);
   const bool routines = map.hasRoutines();
   const auto tryColumn = [&](const std::size_t at) {
-    // The cheaper test first: with routines, the bytes at hand; without,
-    // the text the first row leads to, which few longs do.
+    // An earlier column may have taken it since it was queued. Then the
+    // cheaper test first: with routines, the bytes at hand; without, the
+    // text the first row leads to, which few longs do.
     if (map.isLongEntry(at)) return;
-    // With routines, the bytes at hand first; without, the text the first
-    // row leads to, which few longs do.
     if (routines && !columns.mayStart(at)) return;
     std::uint32_t first = 0;
     EntryKind kind = EntryKind::None;
