@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <thread>
 
@@ -115,9 +116,26 @@ void markPointerTables(std::span<const std::uint8_t> image, std::uint32_t base, 
   // The columns read the runs' marks only well behind where the runs are,
   // and mark only there; the runs never read a column's marks.
   if (image.size() >= besideFrom && std::thread::hardware_concurrency() >= 2) {
-    std::thread columns([&] { markStridedTables(image, base, map, settled); });
-    markRuns(image, base, map, settled);
+    // A failure on either side (memory) reaches the caller, and never
+    // leaves the columns waiting for runs that will not come.
+    std::exception_ptr failed;
+    std::thread columns([&] {
+      try {
+        markStridedTables(image, base, map, settled);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    });
+    try {
+      markRuns(image, base, map, settled);
+    } catch (...) {
+      settled.store(image.size(), std::memory_order_release);
+      settled.notify_all();
+      columns.join();
+      throw;
+    }
     columns.join();
+    if (failed) std::rethrow_exception(failed);
     return;
   }
 #endif
