@@ -35,31 +35,38 @@ void CodeMap::markInstruction(std::uint32_t at, unsigned length) {
   for (std::uint64_t k = 0; k < length && at + k < size_; k += 2) set(code_, at + k);
 }
 
+namespace {
+
+// The bits of words `first` up to `last` (exclusive) in `bits`, set or
+// cleared with a mask per 64-bit word.
+void fill(ZeroedBits& bits, std::uint64_t first, std::uint64_t last, bool value) {
+  if (first >= last) return;
+  const auto head = static_cast<std::size_t>(first / 64);
+  const auto tail = static_cast<std::size_t>((last - 1) / 64);
+  const std::uint64_t headMask = ~std::uint64_t{0} << (first % 64);
+  const std::uint64_t tailMask = ~std::uint64_t{0} >> (63 - (last - 1) % 64);
+  const auto apply = [&bits, value](std::size_t at, std::uint64_t mask) {
+    bits[at] = value ? bits[at] | mask : bits[at] & ~mask;
+  };
+  if (head == tail) {
+    apply(head, headMask & tailMask);
+    return;
+  }
+  apply(head, headMask);
+  for (std::size_t at = head + 1; at < tail; ++at) bits[at] = value ? ~std::uint64_t{0} : 0;
+  apply(tail, tailMask);
+}
+
+}  // namespace
+
 void CodeMap::markCode(std::uint32_t first, std::uint64_t end) {
-  // Whole 64-bit words of the bitmap where the range covers them.
-  std::uint64_t word = first / 2;
-  const std::uint64_t last = (std::min(end, size_) + 1) / 2;
-  for (; word < last && word % 64 != 0; ++word) set(code_, word * 2);
-  for (; word + 64 <= last; word += 64)
-    code_[static_cast<std::size_t>(word / 64)] = ~std::uint64_t{0};
-  for (; word < last; ++word) set(code_, word * 2);
+  fill(code_, first / 2, (std::min(end, size_) + 1) / 2, true);
 }
 
 void CodeMap::unmarkCode(std::uint64_t first, std::uint64_t end) {
-  std::uint64_t word = first / 2;
   const std::uint64_t last = (std::min(end, size_) + 1) / 2;
-  for (; word < last && word % 64 != 0; ++word) {
-    clear(starts_, word * 2);
-    clear(code_, word * 2);
-  }
-  for (; word + 64 <= last; word += 64) {
-    starts_[static_cast<std::size_t>(word / 64)] = 0;
-    code_[static_cast<std::size_t>(word / 64)] = 0;
-  }
-  for (; word < last; ++word) {
-    clear(starts_, word * 2);
-    clear(code_, word * 2);
-  }
+  fill(starts_, first / 2, last, false);
+  fill(code_, first / 2, last, false);
 }
 
 void CodeMap::markTable(std::uint32_t first, std::uint32_t last) {

@@ -99,10 +99,6 @@ class CodeMap {
     const std::uint64_t word = offset / 2;
     bits[static_cast<std::size_t>(word / 64)] |= std::uint64_t{1} << (word % 64);
   }
-  static void clear(Bits& bits, std::uint64_t offset) {
-    const std::uint64_t word = offset / 2;
-    bits[static_cast<std::size_t>(word / 64)] &= ~(std::uint64_t{1} << (word % 64));
-  }
 
   std::uint64_t size_ = 0;
   std::uint64_t routineCount_ = 0;
