@@ -144,7 +144,7 @@ void Scanner::block(std::uint64_t p0) {
   if (near && dense_) {
     // Every relative target computed and looked up here, so that only the
     // offsets with a hit are visited: near many targets, most words are.
-    visit = packMarks(marks) | exactRelativeHits(p0, w, gates);
+    visit = exactPointerHits(p0, value, marks, gates) | exactRelativeHits(p0, w, gates);
   } else {
     markInstructions(w, gates, marks);
     visit = packMarks(marks);
@@ -181,6 +181,28 @@ void Scanner::markInstructions(const std::uint16_t* w, std::uint32_t gates, std:
   if ((gates & kGateBranch) != 0) {
     for (std::uint64_t j = 0; j < kBlockWords; ++j) marks[j] |= m68k::mayBeBranch(w[j]);
   }
+}
+
+// The offsets among the quick pass's `marks` of the block at p0 whose long,
+// as an absolute pointer or a 32-bit displacement, leads into the set: one
+// look at the set's bits each, where the full visit would decode the
+// instruction too. Near many targets, most pointer-like longs lead nowhere.
+std::uint64_t Scanner::exactPointerHits(std::uint64_t p0, const std::uint32_t* value,
+                                        const std::uint8_t* marks, std::uint32_t gates) const {
+  const TargetSet::Dense dense = targets_.dense();
+  std::uint64_t hits = 0;
+  for (std::uint64_t left = packMarks(marks); left != 0; left &= left - 1) {
+    const auto j = static_cast<unsigned>(__builtin_ctzll(left));
+    const std::uint32_t v = value[j];
+    std::uint64_t hit = 0;
+    if ((gates & kGateAbs32) != 0) hit |= dense.contains(v - base_);
+    if ((gates & kGateAbs24) != 0 && (v >> 24) != 0) hit |= dense.contains((v & 0xFFFFFF) - base_);
+    if ((gates & kGateDisp32) != 0 && (v & 0xFF000001) == 0) {
+      hit |= dense.contains(p0 + 2 * std::uint64_t{j} + v);
+    }
+    hits |= hit << j;
+  }
+  return hits;
 }
 
 // The offsets of the block at p0 where disp16 or an instruction's relative

@@ -41,6 +41,8 @@ class Scanner {
   template <bool kChecked>
   void visitEven(std::uint64_t p);
   std::uint64_t exactRelativeHits(std::uint64_t p0, const std::uint16_t* w, std::uint32_t gates);
+  std::uint64_t exactPointerHits(std::uint64_t p0, const std::uint32_t* value,
+                                 const std::uint8_t* marks, std::uint32_t gates) const;
   void moveWindow(std::uint64_t p0, const TargetSet::Dense& dense);
   template <bool kChecked, typename Lead>
   void instructionTargets(std::uint64_t p, const std::uint8_t* at, std::uint32_t w, unsigned bits,
