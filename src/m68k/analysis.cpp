@@ -78,7 +78,7 @@ CodeMap analyseCode(std::span<const std::uint8_t> image, const AnalysisOptions& 
   std::vector<std::uint32_t> candidates = seed(image, options, map, descent);
   if (map.seeds == 0) {
     map.sure = false;
-    sweepLinearly(image, map);
+    sweepLinearly(image, map, options.secondThreadFrom);
     markPointerTables(image, options.base, map, options.secondThreadFrom);
     return map;
   }

@@ -290,11 +290,11 @@ class Sweep {
 
 }  // namespace
 
-void sweepLinearly(std::span<const std::uint8_t> image, CodeMap& map) {
+void sweepLinearly(std::span<const std::uint8_t> image, CodeMap& map,
+                   [[maybe_unused]] std::size_t secondThreadFrom) {
   if (image.size() < 2) return;
 #ifndef __EMSCRIPTEN__
-  constexpr std::size_t kWorthASecondThread = std::size_t{8} << 20;
-  if (image.size() >= kWorthASecondThread && std::thread::hardware_concurrency() >= 2) {
+  if (image.size() >= secondThreadFrom && std::thread::hardware_concurrency() >= 2) {
     // At a block's start, so that the blocks are the same as on one thread.
     sweepLinearlyInTwo(image, map, image.size() / 4 / kBlock * kBlock);
     return;

@@ -14,9 +14,10 @@
 
 namespace corvalis::m68k {
 
-// Into a map where nothing is marked yet; on two threads from 8 MiB on,
-// where the machine has two cores.
-void sweepLinearly(std::span<const std::uint8_t> image, CodeMap& map);
+// Into a map where nothing is marked yet; on two threads from
+// `secondThreadFrom` bytes on, where the machine has two cores.
+void sweepLinearly(std::span<const std::uint8_t> image, CodeMap& map,
+                   std::size_t secondThreadFrom = std::size_t{8} << 20);
 
 // The same map, the second thread sweeping from word `split` on (rounded
 // down to a multiple of 64; any such word, so that tests can place it).

@@ -216,8 +216,8 @@ TEST(UnseededAnalysis, MatchesTheLiteralReadingOnPointers) {
 }
 
 // The work a second thread takes on, taken on however small the image: the
-// columns search follows the runs through the image and must see each of
-// their marks before it reads one.
+// sweep's second half, and the columns search, which follows the runs
+// through the image and must see each of their marks before it reads one.
 TEST(UnseededAnalysis, MatchesTheLiteralReadingOnTwoThreads) {
   std::mt19937 rng(17);
   for (const std::uint32_t base : {0u, 0xFF0000u}) {
