@@ -74,10 +74,9 @@ class Columns {
   // reads of their targets, and most columns the strides they cannot have.
   std::uint32_t strides(std::size_t at) const {
     const std::span<const std::uint8_t> image = entries_.image();
-    const auto into = [&](std::size_t row) { return leadsInto(image, row); };
     std::uint32_t found = 0;
     for (std::size_t stride = kNarrowest; stride <= kWidest; stride += 2) {
-      if (into(at + stride) && into(at + 2 * stride)) {
+      if (leadsInto(image, at + stride) && leadsInto(image, at + 2 * stride)) {
         found |= std::uint32_t{1} << ((stride - kNarrowest) / 2);
       }
     }
