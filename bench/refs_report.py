@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Prints the reference search's performance figures as Markdown tables.
 
-Usage: refs_report.py BUILD_DIR [--quick]
+Usage: refs_report.py BUILD_DIR [--quick] [--threads N]
 Whole `corvalis-find refs` runs in the page cache, the default kinds,
 output to /dev/null, against `cat IMAGE > /dev/null`, on two 64 MiB images:
 random bytes (the worst case: about every even offset decodes as some
 instruction) and a realistic one (68000 code from m68k-linux-gnu-gcc,
 pointer tables and text, tiled); growth with the image; objdump + grep for
 the PC-relative references to one target; and peak memory by GNU time.
+--threads N runs corvalis-find on N threads (CORVALIS_THREADS), to show a
+smaller machine's figures; by default it takes one per core.
 """
 import os
 import random
@@ -129,6 +131,8 @@ def time_table(find, image, targets, runs, title):
 def main():
     build = sys.argv[1]
     quick = "--quick" in sys.argv
+    if "--threads" in sys.argv:
+        os.environ["CORVALIS_THREADS"] = sys.argv[sys.argv.index("--threads") + 1]
     runs = 1 if quick else 5
     find = os.path.join(build, "src/app/corvalis-find")
     tmp = tempfile.mkdtemp(prefix="corvalis-refs-bench-")
@@ -140,7 +144,10 @@ def main():
         for t in sorted(rng.sample(range(64 * MIB), 100000)):
             f.write("%X\n" % t)
 
-    print("Load average before: %.1f\n" % os.getloadavg()[0])
+    asked = os.environ.get("CORVALIS_THREADS")
+    print("Load average before: %.1f; %d cores; corvalis-find on %s\n"
+          % (os.getloadavg()[0], os.cpu_count(),
+             "%s threads" % asked if asked else "one thread per core"))
     time_table(find, image, targets, runs, "64 MiB of random bytes")
     realistic = os.path.join(tmp, "code64.bin")
     make_realistic_image(realistic, 64 * MIB, tmp)
