@@ -3,11 +3,13 @@
 
 #include "opcodes.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "image/work_threads.h"
 #include "opcode_rows.h"
 
 namespace corvalis::m68k {
@@ -178,7 +180,16 @@ const OpcodeRow* rowOf(unsigned w, OpcodeInfo& info) {
 const OpcodeInfo& opcodeInfo(std::uint16_t word) {
   static const std::unique_ptr<OpcodeInfo[]> table = [] {
     auto t = std::make_unique<OpcodeInfo[]>(0x10000);
-    for (unsigned w = 0; w < 0x10000; ++w) rowOf(w, t[w]);
+    // Every run needs it first, so its milliseconds are spread over the
+    // cores: each word's row is found alone.
+    rowsByLine();
+    constexpr std::size_t kLines = 16;
+    runPieces(std::min<std::size_t>(workThreads(), kLines), [&](std::size_t piece) {
+      const std::size_t pieces = std::min<std::size_t>(workThreads(), kLines);
+      for (std::size_t w = piece * 0x10000 / pieces; w < (piece + 1) * 0x10000 / pieces; ++w) {
+        rowOf(static_cast<unsigned>(w), t[w]);
+      }
+    });
     return t;
   }();
   return table[word];
