@@ -5,20 +5,22 @@
 # clang-tidy checks the sources against .clang-tidy with the optimised
 # build's compile commands.
 set -euo pipefail
+# One build job per core.
+jobs="$(nproc)"
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/check_format.sh
 for preset in release asan; do
   cmake --preset "$preset"
-  cmake --build --preset "$preset" -j 2
+  cmake --build --preset "$preset" -j "$jobs"
   if [ "$preset" = release ]; then
     tidy="$(command -v run-clang-tidy || command -v run-clang-tidy-14)"
-    "$tidy" -p build/release -j 2 -quiet "$PWD/src/" >build/release/clang-tidy.log 2>&1 || {
+    "$tidy" -p build/release -j "$jobs" -quiet "$PWD/src/" >build/release/clang-tidy.log 2>&1 || {
       grep -E 'error:' build/release/clang-tidy.log || cat build/release/clang-tidy.log
       echo "clang-tidy found problems: build/release/clang-tidy.log" >&2
       exit 1
     }
   fi
-  ctest --preset "$preset" -j 2
+  ctest --preset "$preset" -j "$jobs"
 done
 bash scripts/web.sh test

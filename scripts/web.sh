@@ -10,6 +10,8 @@
 # PORT sets the port to serve on. The page also works opened from disk:
 # build/web/index.html.
 set -euo pipefail
+# One build job per core.
+jobs="$(nproc)"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 command="${1:-serve}"
@@ -23,7 +25,7 @@ build_page() {
   bash scripts/setup.sh
   build_capstone
   emcmake cmake -S src/web -B build/web-engine -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build/web-engine -j 2
+  cmake --build build/web-engine -j "$jobs"
 }
 
 # Capstone for WebAssembly from Debian's own source package, fetched and
@@ -38,7 +40,7 @@ build_capstone() {
     -DCAPSTONE_ARCHITECTURE_DEFAULT=OFF -DCAPSTONE_M68K_SUPPORT=ON -DCAPSTONE_BUILD_SHARED=OFF \
     -DCAPSTONE_BUILD_TESTS=OFF -DCAPSTONE_BUILD_CSTOOL=OFF \
     -DCMAKE_INSTALL_PREFIX="$root/$dir/install" >/dev/null
-  cmake --build "$dir/build" -j 2
+  cmake --build "$dir/build" -j "$jobs"
   cmake --install "$dir/build" >/dev/null
 }
 
@@ -47,7 +49,7 @@ build_find() {
   if [ ! -f build/release/CMakeCache.txt ]; then
     cmake --preset release >/dev/null
   fi
-  cmake --build build/release -j 2 --target corvalis-find
+  cmake --build build/release -j "$jobs" --target corvalis-find
 }
 
 node_modules() {
@@ -66,7 +68,7 @@ case "$command" in
     ;;
   test)
     build_page
-    cmake --build build/web-engine -j 2 --target cp1251_check
+    cmake --build build/web-engine -j "$jobs" --target cp1251_check
     node build/web-engine/cp1251_check.js
     build_find
     node_modules
