@@ -5,10 +5,10 @@
 #include <bit>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <vector>
 
 #include "image/big_endian.h"
+#include "image/work_threads.h"
 #include "instruction_facts.h"
 #include "opcodes.h"
 
@@ -290,70 +290,106 @@ class Sweep {
 
 }  // namespace
 
+namespace {
+
+// Below this, a piece of the sweep costs less than the thread it would take.
+constexpr std::size_t kSmallestPiece = std::size_t{1} << 20;
+
+}  // namespace
+
 void sweepLinearly(std::span<const std::uint8_t> image, CodeMap& map,
-                   [[maybe_unused]] std::size_t secondThreadFrom) {
+                   std::size_t secondThreadFrom) {
   if (image.size() < 2) return;
-#ifndef __EMSCRIPTEN__
-  if (image.size() >= secondThreadFrom && std::thread::hardware_concurrency() >= 2) {
-    // At a block's start, so that the blocks are the same as on one thread.
-    sweepLinearlyInTwo(image, map, image.size() / 4 / kBlock * kBlock);
+  std::size_t pieces = 1;
+  if (image.size() >= secondThreadFrom && workThreads() >= 2) {
+    pieces = std::max<std::size_t>(piecesFor(image.size(), kSmallestPiece), 2);
+  }
+  if (pieces > 1) {
+    // At blocks' starts, so that the blocks are the same as on one thread.
+    const std::size_t blocks = (image.size() / 2 + kBlock - 1) / kBlock;
+    std::vector<std::size_t> splits;
+    for (std::size_t k = 1; k < pieces; ++k) splits.push_back(blocks * k / pieces * kBlock);
+    sweepLinearlyInPieces(image, map, splits);
     return;
   }
-#endif
   Sweep sweep(image, map);
   sweep.walk(0, 0, image.size() / 2,
              [&sweep](std::size_t at, unsigned count) { return sweep.mark(at, count); });
 }
 
 // Each walk goes from where it stands to the next word whose run is kept
-// and through that run, so it depends on where it stands alone. The
-// second thread's stands at the split; the true one may stand past it,
-// after the first half's last run. Once the true walk keeps a run from an
-// instruction of the second's, it ends where the second's run ends (steps
-// count down along a run), and the two are one from there on.
-std::uint64_t sweepLinearlyInTwo(std::span<const std::uint8_t> image, CodeMap& map,
-                                 std::size_t split) {
+// and through that run, so it depends on where it stands alone. Each
+// piece's walk stands at its split; the true one may stand past it, after
+// the piece before's last run. Once the true walk keeps a run from an
+// instruction of a piece's, it ends where that piece's run ends (steps
+// count down along a run), and the two are one from there on: the piece's
+// own last run and where it ended are the true ones too.
+std::vector<std::uint64_t> sweepLinearlyInPieces(std::span<const std::uint8_t> image, CodeMap& map,
+                                                 std::span<const std::size_t> splits) {
   const std::size_t words = image.size() / 2;
-  // Whole words of the bitmaps to each thread, so that none is written by
-  // both: the first thread marks nothing from the seam on.
-  split = std::min(split, words) / 64 * 64;
-  const std::size_t seam = split * 2;
-  Sweep first(image, map);
-  Sweep second(image, map);
-  std::size_t last = 0;  // the first half's last run
-  unsigned lastCount = 0;
-  std::size_t at = 0;
-  {
-    const auto sweepSecond = [&] {
-      second.walk(seam, split, words,
-                  [&](std::size_t start, unsigned count) { return second.mark(start, count); });
-    };
-#ifdef __EMSCRIPTEN__
-    // One thread there: the halves in turn, the same marks.
-    sweepSecond();
-#else
-    const std::jthread other(sweepSecond);
-#endif
-    at = first.walk(0, 0, split, [&](std::size_t start, unsigned count) {
-      last = start;
-      lastCount = count;
-      return first.mark(start, count, seam);
-    });
+  // Whole words of the bitmaps to each piece, so that none is written by
+  // two: a piece marks nothing from the next one's split on.
+  std::vector<std::size_t> from{0};
+  for (const std::size_t split : splits) {
+    const std::size_t word = std::min(split, words) / 64 * 64;
+    if (word > from.back()) from.push_back(word);
   }
-  if (at == seam) return seam;
-  // The first half's last run reached past the seam. Where does the true
-  // walk meet the second thread's?
-  const std::size_t stop = first.walk(at, split, words, [&](std::size_t start, unsigned count) {
-    return map.isStart(start) ? kStop : first.end(start, count);
+  from.push_back(words);
+  const std::size_t pieces = from.size() - 1;
+  struct Piece {
+    std::size_t at = 0;    // where its walk ended: its end, or past it
+    std::size_t last = 0;  // its last run, which may reach past its end
+    unsigned lastCount = 0;
+  };
+  std::vector<Piece> walked(pieces);
+  std::vector<Sweep> sweeps;
+  sweeps.reserve(pieces);
+  for (std::size_t k = 0; k < pieces; ++k) sweeps.emplace_back(image, map);
+  runPieces(pieces, [&](std::size_t k) {
+    Sweep& sweep = sweeps[k];
+    Piece& piece = walked[k];
+    const std::size_t end = from[k + 1] * 2;
+    piece.at =
+        sweep.walk(from[k] * 2, from[k], from[k + 1], [&](std::size_t start, unsigned count) {
+          piece.last = start;
+          piece.lastCount = count;
+          return sweep.mark(start, count, end);
+        });
   });
-  const std::size_t met = stop < words * 2 ? stop : image.size();
-  // Up to there, the true walk's marks in place of the second thread's:
-  // the first half's last run whole, then the runs it went on to.
-  map.unmarkCode(seam, met);
-  first.mark(last, lastCount);
-  first.walk(at, split, words, [&](std::size_t start, unsigned count) {
-    return start == met ? kStop : first.mark(start, count);
-  });
+  // Seam by seam, where the true walk stands past one, it goes on until it
+  // meets a later piece's walk; up to there its marks replace theirs.
+  std::vector<std::uint64_t> met(pieces - 1, 0);
+  Sweep& sweep = sweeps[0];
+  Piece truth = walked[0];
+  for (std::size_t k = 1; k < pieces;) {
+    const std::size_t seam = from[k] * 2;
+    if (truth.at <= seam) {
+      met[k - 1] = seam;
+      truth = walked[k];
+      ++k;
+      continue;
+    }
+    unsigned metCount = 0;
+    const std::size_t stop =
+        sweep.walk(truth.at, from[k], words, [&](std::size_t start, unsigned count) {
+          if (!map.isStart(start)) return sweep.end(start, count);
+          metCount = count;
+          return kStop;
+        });
+    const std::size_t meeting = stop < words * 2 ? stop : image.size();
+    map.unmarkCode(seam, meeting);
+    sweep.mark(truth.last, truth.lastCount);
+    sweep.walk(truth.at, from[k], words, [&](std::size_t start, unsigned count) {
+      return start == meeting ? kStop : sweep.mark(start, count);
+    });
+    // The piece whose walk it met, and the seams it crossed on the way.
+    std::size_t into = k;
+    while (into < pieces && from[into + 1] * 2 <= meeting) ++into;
+    for (; k <= into && k < pieces; ++k) met[k - 1] = meeting;
+    if (into >= pieces) break;
+    truth = walked[into];
+    if (meeting > truth.last) truth = {walked[into].at, meeting, metCount};
+  }
   return met;
 }
 

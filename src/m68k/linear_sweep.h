@@ -9,21 +9,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "code_map.h"
 
 namespace corvalis::m68k {
 
-// Into a map where nothing is marked yet; on two threads from
-// `secondThreadFrom` bytes on, where the machine has two cores.
+// Into a map where nothing is marked yet; on every core from
+// `secondThreadFrom` bytes on.
 void sweepLinearly(std::span<const std::uint8_t> image, CodeMap& map,
                    std::size_t secondThreadFrom = std::size_t{8} << 20);
 
-// The same map, the second thread sweeping from word `split` on (rounded
-// down to a multiple of 64; any such word, so that tests can place it).
-// Where the true walk met the second thread's: from there on that thread's
-// marks stand; the image's size when they never met.
-std::uint64_t sweepLinearlyInTwo(std::span<const std::uint8_t> image, CodeMap& map,
-                                 std::size_t split);
+// The same map, a piece of the sweep from each of `splits` on (in words,
+// ascending, each rounded down to a multiple of 64; any such words, so that
+// tests can place them), the pieces on threads of their own. For each seam
+// between pieces (the splits once rounded, each once), where the true walk
+// met a piece's own walk past it: from there on that piece's marks stand;
+// the image's size when they never met.
+std::vector<std::uint64_t> sweepLinearlyInPieces(std::span<const std::uint8_t> image, CodeMap& map,
+                                                 std::span<const std::size_t> splits);
 
 }  // namespace corvalis::m68k

@@ -237,6 +237,12 @@ TEST(UnseededAnalysis, MatchesTheLiteralReadingOnTwoThreads) {
   }
 }
 
+std::uint64_t sweepInTwo(const std::vector<std::uint8_t>& image, CodeMap& map, std::size_t split) {
+  const std::size_t splits[] = {split};
+  const std::vector<std::uint64_t> met = corvalis::m68k::sweepLinearlyInPieces(image, map, splits);
+  return met.empty() ? image.size() : met[0];
+}
+
 // Where the second thread's walk starts matters only near runs: every
 // split (a multiple of 64 words) of many small images, a few of larger ones
 // that span blocks.
@@ -257,7 +263,7 @@ TEST(TwoThreadSweep, MatchesTheLiteralReadingWhereverTheSplitFalls) {
     const CodeMap literal = literalSweep(c.image);
     for (std::size_t split = 0; split <= c.image.size() / 2 + 64; split += c.step) {
       CodeMap map(c.image.size());
-      const std::uint64_t met = corvalis::m68k::sweepLinearlyInTwo(c.image, map, split);
+      const std::uint64_t met = sweepInTwo(c.image, map, split);
       ASSERT_EQ(difference(map, literal), "") << "size " << c.image.size() << ", split " << split;
       if (met > split * 2 && met < c.image.size()) ++crossed;
     }
@@ -291,13 +297,52 @@ TEST(TwoThreadSweep, MatchesTheLiteralReadingWhenTheWalksMeetLateOrNever) {
     for (std::size_t from = 0; from < 12; from += 2) {
       const std::vector<std::uint8_t> image = walksOutOfStep(400000, from, to);
       CodeMap map(image.size());
-      const std::uint64_t met = corvalis::m68k::sweepLinearlyInTwo(image, map, kSplit);
+      const std::uint64_t met = sweepInTwo(image, map, kSplit);
       ASSERT_EQ(difference(map, literalSweep(image)), "") << "from " << from << " to " << to;
       latest = std::max(latest, met - kSplit * 2);
     }
     // More than a block (16384 words) past the split, or never.
     EXPECT_GT(latest, std::uint64_t{100000}) << "to " << to;
   }
+}
+
+// Many pieces: seams closer than a run is long, so that one run crosses
+// several and the true walk meets a piece's walk seams later, or never; and
+// seams far apart, where each is met on its own.
+TEST(PiecewiseSweep, MatchesTheLiteralReadingAcrossManySeams) {
+  std::mt19937 rng(23);
+  struct Case {
+    std::vector<std::uint8_t> image;
+    std::size_t step;  // between the seams, in words
+  };
+  std::vector<Case> cases;
+  for (const std::size_t step :
+       {std::size_t{64}, std::size_t{128}, std::size_t{192}, std::size_t{64 * 37}}) {
+    cases.push_back({codeImage(300000, rng), step});
+    cases.push_back({randomImage(100001, rng), step});
+    cases.push_back({walksOutOfStep(300000, 2 * (step % 3), 250000), step});
+  }
+  std::size_t crossedSeveral = 0;
+  for (const Case& c : cases) {
+    // The first seam moved, so that the rest fall differently against the runs.
+    for (std::size_t first = 64; first <= 64 * 4; first += 64) {
+      std::vector<std::size_t> splits;
+      for (std::size_t split = first; split < c.image.size() / 2; split += c.step) {
+        splits.push_back(split);
+      }
+      CodeMap map(c.image.size());
+      const std::vector<std::uint64_t> met =
+          corvalis::m68k::sweepLinearlyInPieces(c.image, map, splits);
+      ASSERT_EQ(difference(map, literalSweep(c.image)), "")
+          << "size " << c.image.size() << ", seams every " << c.step << " from " << first;
+      ASSERT_EQ(met.size(), splits.size());
+      for (std::size_t k = 0; k + 1 < met.size(); ++k) {
+        ASSERT_LE(met[k], met[k + 1]);
+        if (met[k] >= splits[k + 1] * 2) ++crossedSeveral;
+      }
+    }
+  }
+  EXPECT_GT(crossedSeveral, 10u);
 }
 
 // Where the walks part, the second thread's marks are taken back: within a
