@@ -92,9 +92,11 @@ describe('reading the chosen file', () => {
     };
     await sameAsCli('disp16');
     await sameAsCli('call');
+    // The name shown is the same either way: a run after the choice, which
+    // the worker answers after it, says the choice has been dealt with.
     await chosen(page, file);
-    assert.equal(await reads(page), 1, 'the same file, unchanged, is not read again');
     await sameAsCli('disp16');
+    assert.equal(await reads(page), 1, 'the same file, unchanged, is not read again');
 
     // Changed on disk: the kept copy is no longer the file, and the run says so.
     const changed = readFileSync(mixed);
@@ -107,8 +109,8 @@ describe('reading the chosen file', () => {
     assert.equal(messages.length, 1);
     assert.match(messages[0], /^Не удалось (открыть|прочитать) файл «kept\.bin»/);
     await chosen(page, file);
-    assert.equal(await reads(page), 2, 'chosen again after the change, it is read again');
     await sameAsCli('call');
+    assert.equal(await reads(page), 2, 'chosen again after the change, it is read again');
     await page.close();
   });
 
