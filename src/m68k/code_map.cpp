@@ -15,9 +15,11 @@ constexpr std::uint64_t kLongestInstruction = 10;
 CodeMap::CodeMap(std::uint64_t size) : size_(size) {
   const std::uint64_t words = (size + 1) / 2;
   const std::size_t longs = static_cast<std::size_t>((words + 63) / 64);
-  for (Bits* bits : {&starts_, &code_, &table_, &longEntries_, &wordTableBases_, &routines_}) {
-    *bits = Bits(longs);
-  }
+  // The sweep marks instructions all over an image, even where few are
+  // code; the rest are marked in few places.
+  starts_ = Bits(longs, true);
+  code_ = Bits(longs, true);
+  for (Bits* bits : {&table_, &longEntries_, &wordTableBases_, &routines_}) *bits = Bits(longs);
 }
 
 std::optional<std::uint32_t> CodeMap::instructionAt(std::uint64_t offset) const {

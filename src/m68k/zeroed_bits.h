@@ -24,8 +24,12 @@ namespace corvalis::m68k {
 class ZeroedBits {
  public:
   ZeroedBits() : words_(nullptr, Free{}) {}
-  explicit ZeroedBits(std::size_t words) : size_(words), words_(allocate(words)) {}
-  ZeroedBits(const ZeroedBits& other) : size_(other.size_), words_(allocate(other.size_)) {
+  // `dense`: most of its words will be written, so that huge pages cost no
+  // memory the small ones would not.
+  explicit ZeroedBits(std::size_t words, bool dense = false)
+      : size_(words), words_(allocate(words, dense)) {}
+  ZeroedBits(const ZeroedBits& other)
+      : size_(other.size_), words_(allocate(other.size_, other.words_.get_deleter().mapped != 0)) {
     if (size_ != 0) std::memcpy(words_.get(), other.words_.get(), size_ * sizeof(std::uint64_t));
   }
   ZeroedBits& operator=(const ZeroedBits& other) {
@@ -56,13 +60,13 @@ class ZeroedBits {
   };
   using Words = std::unique_ptr<std::uint64_t[], Free>;
 
-  static Words allocate(std::size_t words) {
+  static Words allocate(std::size_t words, bool dense = false) {
     if (words == 0) return Words(nullptr, Free{});
 #ifndef __EMSCRIPTEN__
     // From a quarter of a huge page on (an 8 MiB image's), the most the
     // last page can leave unused stays small beside the image.
     constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    if (words * sizeof(std::uint64_t) >= kHugePage / 4) {
+    if (dense && words * sizeof(std::uint64_t) >= kHugePage / 4) {
       if (Words mapped = mapHuge(words * sizeof(std::uint64_t), kHugePage)) return mapped;
     }
 #endif
