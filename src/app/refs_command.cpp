@@ -11,6 +11,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -206,26 +207,36 @@ int run(const Arguments& args) {
     };
 
     // Lines go out a piece at a time, so the output never sits in memory
-    // whole; it does for --save, which writes the file in one go.
-    std::string piece(referencesHeader(*format, columns));
+    // whole; it does for --save, which writes the file in one go. The header
+    // goes with the first piece: a run that fails before it prints nothing.
+    const std::string header = referencesHeader(*format, columns);
+    bool headed = false;
     std::string saved;
     bool failed = false;
-    const auto flush = [&] {
-      if (!failed && std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) {
+    const auto emit = [&](std::string_view text) {
+      if (text.empty()) return;
+      if (!failed && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
         failed = true;
       }
-      if (args.save) saved += piece;
-      piece.clear();
+      if (args.save) saved += text;
     };
-    constexpr std::size_t kPiece = std::size_t{1} << 18;
+    const auto write = [&](std::string_view piece) {
+      if (!headed) {
+        headed = true;
+        emit(header);
+      }
+      emit(piece);
+    };
+    ReferenceWriter writer;
+    writer.append = [&format, &columns](std::string& piece, const Reference& ref) {
+      appendReference(piece, ref, *format, columns);
+    };
+    writer.write = write;
     const std::uint64_t found = runReferenceSource(
         judgedReferenceSource(layoutReferenceSource(layout, files.names(), query),
                               evidenceWhenReady, filter),
-        ops, [&](const Reference& ref) {
-          appendReference(piece, ref, *format, columns);
-          if (piece.size() >= kPiece) flush();
-        });
-    flush();
+        ops, writer);
+    if (!headed) write({});
     if (failed || std::fflush(stdout) != 0) {
       ops.printLine(cli_texts::kReferencesNotPrinted);
       return kRefusedOrFailed;

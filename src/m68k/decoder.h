@@ -21,7 +21,10 @@ namespace corvalis::m68k {
 // - it calls DBcc's displacement a long: the scan never asks it for targets;
 // - it refuses BTST/BCHG/BCLR/BSET #n and ORI/ANDI/EORI to CCR whose bit
 //   number or immediate word has a high byte other than 00, which a 68000
-//   ignores: it is shown that word with the high byte cleared.
+//   ignores: it is shown that word with the high byte cleared;
+// - it fills its shared tables at its first handle and first instruction,
+//   unguarded: they are filled once, before any other thread can, so that
+//   decoders may each work on a thread of its own.
 class Decoder {
  public:
   Decoder();
@@ -38,6 +41,9 @@ class Decoder {
   // `address` is the offset of that byte, from which PC-relative and branch
   // targets are printed.
   std::optional<Instruction> decode(std::span<const std::uint8_t> bytes, std::uint32_t address);
+  // The same into `out`, whose text keeps its buffer from one call to the
+  // next; false where there is no instruction (`out` then undefined).
+  bool decode(std::span<const std::uint8_t> bytes, std::uint32_t address, Instruction& out);
 
  private:
   std::size_t handle_ = 0;

@@ -121,13 +121,12 @@ std::string sectionPlaceText(const Layout& layout, std::uint32_t at) {
   return std::to_string(place->first) + ":" + hex8(place->second);
 }
 
-void forEachLayoutReference(const Layout& layout, const std::vector<std::string>& names,
-                            const LayoutRefsQuery& query,
-                            const std::function<void(const Reference&)>& sink,
+void forEachLayoutCandidate(const Layout& layout, const std::vector<std::string>& names,
+                            const LayoutRefsQuery& query, const CandidatesUse& use,
                             const RefsProgress& progress) {
   // The file as it stands needs nothing added: the plain search, untouched.
   if (layout.kind() == LayoutKind::Raw) {
-    forEachReference(layout.image(), query.query, sink, progress);
+    forEachReferenceCandidate(layout.image(), query.query, use, progress);
     return;
   }
   const bool byTable = layout.relocates() && query.query.kinds.has(RefKind::Abs32);
@@ -140,38 +139,70 @@ void forEachLayoutReference(const Layout& layout, const std::vector<std::string>
     return std::binary_search(relocations.begin(), relocations.end(), Relocation{at, 0},
                               [](const Relocation& a, const Relocation& b) { return a.at < b.at; });
   };
-  const auto pass = [&](Reference ref) {
-    if (const auto place = layout.fileAt(ref.at)) {
-      ref.fileAt = place->offset;
-      if (layout.kind() == LayoutKind::Pair && place->file < names.size()) {
-        ref.file = names[place->file];
-      }
-    }
-    if (layout.namesBySection()) {
-      ref.atPlace = sectionPlaceText(layout, ref.at);
-      ref.targetPlace = sectionPlaceText(layout, ref.target);
-    }
-    sink(ref);
+  // The table's entries from the first that does not come before `order`.
+  const auto tableFrom = [&](const RefOrder& order) {
+    return std::partition_point(table.begin(), table.end(), [&](const Reference& ref) {
+      return RefOrder{ref.target, ref.at, ref.kind} < order;
+    });
   };
-  std::size_t next = 0;
-  if (!scan.kinds.empty()) {
-    forEachReference(
-        layout.image(), scan,
-        [&](const Reference& ref) {
+  // Each span of the scan's candidates takes the table's entries from its
+  // first candidate on to the next span's first: merged in, the spans give
+  // the whole list in order. With no candidates, one span takes them all.
+  const auto merged = [&](const ReferenceCandidates& scanned) {
+    const std::size_t count = scanned.size;
+    ReferenceCandidates out;
+    out.size = std::max<std::size_t>(count, 1);
+    out.list = [&, count](std::size_t first, std::size_t last, const ReferenceSink& sink) {
+      auto next = first == 0 ? table.begin() : tableFrom(scanned.order(first));
+      const auto end = last >= count ? table.end() : tableFrom(scanned.order(last));
+      Reference placed;
+      const auto pass = [&](const Reference& ref) {
+        placed = ref;
+        if (const auto place = layout.fileAt(ref.at)) {
+          placed.fileAt = place->offset;
+          if (layout.kind() == LayoutKind::Pair && place->file < names.size()) {
+            placed.file = names[place->file];
+          }
+        }
+        if (layout.namesBySection()) {
+          placed.atPlace = sectionPlaceText(layout, ref.at);
+          placed.targetPlace = sectionPlaceText(layout, ref.target);
+        }
+        sink(placed);
+      };
+      if (first < count) {
+        scanned.list(first, std::min(last, count), [&](const Reference& ref) {
           // The table's own entry stands for a long it names.
           if (byTable && ref.kind == RefKind::Abs32 && relocated(ref.at)) return;
-          while (next < table.size() && before(table[next], ref)) pass(table[next++]);
+          while (next != end && before(*next, ref)) pass(*next++);
           pass(ref);
-        },
-        progress);
+        });
+      }
+      while (next != end) pass(*next++);
+    };
+    use(out);
+  };
+  if (scan.kinds.empty()) {
+    merged(ReferenceCandidates{});
+  } else {
+    forEachReferenceCandidate(layout.image(), scan, merged, progress);
   }
-  while (next < table.size()) pass(table[next++]);
+}
+
+void forEachLayoutReference(const Layout& layout, const std::vector<std::string>& names,
+                            const LayoutRefsQuery& query,
+                            const std::function<void(const Reference&)>& sink,
+                            const RefsProgress& progress) {
+  forEachLayoutCandidate(
+      layout, names, query,
+      [&sink](const ReferenceCandidates& candidates) { candidates.list(0, candidates.size, sink); },
+      progress);
 }
 
 ReferenceSource layoutReferenceSource(const Layout& layout, const std::vector<std::string>& names,
                                       const LayoutRefsQuery& query) {
-  return [&layout, &names, query](const ReferenceSink& each, const RefsProgress& progress) {
-    forEachLayoutReference(layout, names, query, each, progress);
+  return [&layout, &names, query](const CandidatesUse& use, const RefsProgress& progress) {
+    forEachLayoutCandidate(layout, names, query, use, progress);
   };
 }
 

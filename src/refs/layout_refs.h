@@ -37,6 +37,11 @@ void forEachLayoutReference(const Layout& layout, const std::vector<std::string>
                             const std::function<void(const Reference&)>& sink,
                             const RefsProgress& progress = {});
 
+// The same as candidates, cut as forEachReferenceCandidate's are.
+void forEachLayoutCandidate(const Layout& layout, const std::vector<std::string>& names,
+                            const LayoutRefsQuery& query, const CandidatesUse& use,
+                            const RefsProgress& progress = {});
+
 // The same as a source for runReferenceSource; `layout` and `names` must
 // outlive it.
 ReferenceSource layoutReferenceSource(const Layout& layout, const std::vector<std::string>& names,

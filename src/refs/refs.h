@@ -6,6 +6,8 @@
 // `findReferences` (or `runReferenceSearch`) and only format what it returns.
 
 #include <array>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -149,14 +151,66 @@ std::vector<Reference> runReferenceSearch(std::span<const std::uint8_t> image,
 std::uint64_t runReferenceSearch(std::span<const std::uint8_t> image, const RefsQuery& query,
                                  WindowOps& ops, const std::function<void(const Reference&)>& sink);
 
-// Anything that lists references in the search's order (by target), as
-// forEachReference does: through a layout, judged by the code analysis.
 using ReferenceSink = std::function<void(const Reference&)>;
-using ReferenceSource = std::function<void(const ReferenceSink&, const RefsProgress&)>;
+
+// Where a reference stands in the search's order: by target, then offset,
+// then kind.
+struct RefOrder {
+  std::uint32_t target = 0;
+  std::uint32_t at = 0;
+  RefKind kind = RefKind::Abs32;
+  auto operator<=>(const RefOrder&) const = default;
+};
+
+// A search's references before they are made: the scan's candidates in the
+// search's order, each making one reference or none (an instruction kind
+// whose bytes are no instruction, a displacement word listed as its
+// instruction). `list(first, last, sink)` passes on the references of
+// candidates [first, last) in order; spans that follow each other, listed in
+// turn, give the whole list, and any spans may be listed at once, each on a
+// thread of its own. `order(i)` is where candidate i stands, for a layer that
+// merges references of its own in; the layers over the scan leave it empty.
+struct ReferenceCandidates {
+  std::size_t size = 0;
+  std::function<RefOrder(std::size_t)> order;
+  std::function<void(std::size_t first, std::size_t last, const ReferenceSink&)> list;
+};
+using CandidatesUse = std::function<void(const ReferenceCandidates&)>;
+
+// The scan of forEachReference, its references handed to `use` as
+// candidates (valid during the call) once the scan is done.
+void forEachReferenceCandidate(std::span<const std::uint8_t> image, const RefsQuery& query,
+                               const CandidatesUse& use, const RefsProgress& progress = {});
+
+// Anything that finds references in the search's order (by target), as
+// forEachReferenceCandidate does: through a layout, judged by the code
+// analysis.
+using ReferenceSource = std::function<void(const CandidatesUse&, const RefsProgress&)>;
 
 // The window's run around any such source: the progress bar, then the
 // count message. Returns how many references it passed on.
 std::uint64_t runReferenceSource(const ReferenceSource& source, WindowOps& ops,
                                  const ReferenceSink& sink);
+
+// Output made a piece at a time: `append` adds one reference's lines to a
+// piece (on any thread, several at once), `write` takes the pieces in order,
+// on the calling thread.
+struct ReferenceWriter {
+  std::function<void(std::string& piece, const Reference& ref)> append;
+  std::function<void(std::string_view piece)> write;
+};
+
+// How a listing is cut: candidates a piece, and threads (0: workThreads()).
+struct ListingSplit {
+  std::size_t candidatesPerPiece = std::size_t{1} << 12;
+  unsigned threads = 0;
+};
+
+// runReferenceSource for such output: a long list is made on every core, a
+// bounded number of pieces at once, and written in order; a short one, of
+// one piece, on the calling thread alone. The output is the same whatever
+// the cut.
+std::uint64_t runReferenceSource(const ReferenceSource& source, WindowOps& ops,
+                                 const ReferenceWriter& writer, const ListingSplit& split = {});
 
 }  // namespace corvalis

@@ -151,18 +151,27 @@ ReferenceSource judgedReferenceSource(ReferenceSource inner, const RefEvidence& 
 ReferenceSource judgedReferenceSource(ReferenceSource inner, EvidenceWhenReady evidence,
                                       const RefFilter& filter) {
   return [inner = std::move(inner), evidence = std::move(evidence), filter](
-             const ReferenceSink& each, const RefsProgress& progress) {
-    const RefEvidence* ready = nullptr;
-    Reference judged;
+             const CandidatesUse& use, const RefsProgress& progress) {
+    bool asked = false;
     inner(
-        [&](const Reference& ref) {
-          if (ready == nullptr) ready = &evidence();
-          judged = ref;
-          ready->judge(judged);
-          if (filter.keeps(judged)) each(judged);
+        [&](const ReferenceCandidates& candidates) {
+          // Asked here, on the thread of the run, before any span is listed.
+          const RefEvidence& ready = evidence();
+          asked = true;
+          ReferenceCandidates judged;
+          judged.size = candidates.size;
+          judged.list = [&](std::size_t first, std::size_t last, const ReferenceSink& sink) {
+            Reference ref;
+            candidates.list(first, last, [&](const Reference& found) {
+              ref = found;
+              ready.judge(ref);
+              if (filter.keeps(ref)) sink(ref);
+            });
+          };
+          use(judged);
         },
         progress);
-    if (ready == nullptr) evidence();
+    if (!asked) evidence();
   };
 }
 

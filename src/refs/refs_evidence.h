@@ -63,9 +63,9 @@ class RefEvidence {
 ReferenceSource judgedReferenceSource(ReferenceSource inner, const RefEvidence& evidence,
                                       const RefFilter& filter);
 
-// The same with the evidence asked for at the first reference, and once
-// more when `inner` is done: whatever makes it (the code analysis) may run
-// beside the scan until then. What `evidence` returns must outlive the run.
+// The same with the evidence asked for when the scan is done (once, on the
+// thread of the run): whatever makes it (the code analysis) may run beside
+// the scan until then. What `evidence` returns must outlive the run.
 using EvidenceWhenReady = std::function<const RefEvidence&()>;
 ReferenceSource judgedReferenceSource(ReferenceSource inner, EvidenceWhenReady evidence,
                                       const RefFilter& filter);

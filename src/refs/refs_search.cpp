@@ -28,9 +28,8 @@ std::vector<OffsetRange> searchedRanges(const RefsQuery& query, std::size_t size
 
 }  // namespace
 
-void forEachReference(std::span<const std::uint8_t> image, const RefsQuery& query,
-                      const std::function<void(const Reference&)>& sink,
-                      const RefsProgress& progress) {
+void forEachReferenceCandidate(std::span<const std::uint8_t> image, const RefsQuery& query,
+                               const CandidatesUse& use, const RefsProgress& progress) {
   const TargetSet targets(query.targets);
   const std::vector<OffsetRange> ranges = searchedRanges(query, image.size());
   std::uint64_t total = 0;
@@ -44,7 +43,26 @@ void forEachReference(std::span<const std::uint8_t> image, const RefsQuery& quer
 
   sortByTarget(hits);
   removeRepeatedHits(hits);
-  listHits(image, hits, sink);
+  const std::span<const Hit> sorted(hits);
+  ReferenceCandidates candidates;
+  candidates.size = sorted.size();
+  candidates.order = [sorted](std::size_t i) {
+    return RefOrder{sorted[i].target, sorted[i].at, sorted[i].kind};
+  };
+  candidates.list = [image, sorted](std::size_t first, std::size_t last,
+                                    const ReferenceSink& sink) {
+    listHits(image, sorted, first, last, sink);
+  };
+  use(candidates);
+}
+
+void forEachReference(std::span<const std::uint8_t> image, const RefsQuery& query,
+                      const std::function<void(const Reference&)>& sink,
+                      const RefsProgress& progress) {
+  forEachReferenceCandidate(
+      image, query,
+      [&sink](const ReferenceCandidates& candidates) { candidates.list(0, candidates.size, sink); },
+      progress);
 }
 
 std::vector<Reference> findReferences(std::span<const std::uint8_t> image, const RefsQuery& query,

@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "find_process.h"
+#include "refs/refs.h"
 
 namespace {
 
@@ -141,6 +143,34 @@ TEST_F(RefsCommand, TargetsFromAFileAMillionOfThem) {
   const auto many = run({image_, "--targets", write("list.txt", list)});
   EXPECT_EQ(many.err, kSwept + "3 ссылки на 1 адрес\n");
   EXPECT_EQ(many.code, 0);
+}
+
+// A listing of many pieces is made on several threads: the same bytes, the
+// header once, the same count, and --save writes what stdout shows.
+TEST_F(RefsCommand, ManyThreadsListWhatOneDoes) {
+  std::mt19937 random(3);
+  std::string bytes(std::size_t{1} << 17, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  const std::string image = write("random.bin", bytes);
+  for (const std::string format : {"text", "jsonl", "csv"}) {
+    SCOPED_TRACE(format);
+    std::vector<corvalis::testing::FindRun> runs;
+    for (const char* threads : {"1", "4"}) {
+      ::setenv("CORVALIS_THREADS", threads, 1);
+      runs.push_back(run({image, "0-FFFF", "--kinds", "abs32,absw,pc,branch,disp16,disp32",
+                          "--format", format, "--save", (dir_ / "saved").string()}));
+      ::unsetenv("CORVALIS_THREADS");
+      EXPECT_EQ(read("saved"), runs.back().out);
+    }
+    // More lines than three pieces hold candidates.
+    EXPECT_GT(static_cast<std::size_t>(std::count(runs[0].out.begin(), runs[0].out.end(), '\n')),
+              3 * corvalis::ListingSplit{}.candidatesPerPiece);
+    const std::string first = runs[0].out.substr(0, runs[0].out.find('\n') + 1);
+    EXPECT_EQ(runs[0].out.find(first, 1), std::string::npos) << first;
+    EXPECT_EQ(runs[1].out, runs[0].out);
+    EXPECT_EQ(runs[1].err, runs[0].err);
+    EXPECT_EQ(runs[1].code, 0);
+  }
 }
 
 TEST_F(RefsCommand, RefusesBadInputWithOneLineAndExitTwo) {
