@@ -1,5 +1,6 @@
 // The search cut into pieces for the threads gives what one piece gives:
-// the scan's stretches with references across their seams.
+// the scan's stretches with references across their seams, and the
+// sort's slices.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "refs/hit_sort.h"
 #include "refs/scan_threads.h"
 #include "refs/target_set.h"
 
@@ -192,6 +194,63 @@ TEST(RefsPieces, ProgressIsToldOnTheCallingThreadOnlyAndItsFailureReachesTheCall
         corvalis::scanInStretches(image, query, targets, ranges, 0x8000, fail, threads, kBlock),
         std::runtime_error);
   }
+}
+
+TEST(RefsPieces, SlicesSortLikeOneStableSort) {
+  std::mt19937 rng(8);
+  const auto make = [&](int shape, std::size_t count) {
+    Hits hits(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint32_t t = 0;
+      switch (shape) {
+        case 0:  // anywhere, with both ends of the offsets
+          t = i % 97 == 0 ? 0xFFFFFFFF : i % 89 == 0 ? 0 : static_cast<std::uint32_t>(rng());
+          break;
+        case 1:  // most to one target: the slices' quantiles all equal
+          t = rng() % 10 == 0 ? static_cast<std::uint32_t>(rng() % 5000) : 0x1234;
+          break;
+        case 2:  // three targets
+          t = 0x100 * static_cast<std::uint32_t>(rng() % 3);
+          break;
+        default:  // falling: every slice's run ahead of the one before it
+          t = static_cast<std::uint32_t>(count - i) / 3;
+          break;
+      }
+      // Offsets in order, as the scan gives them: the sort must keep it.
+      hits[i] = {t, static_cast<std::uint32_t>(i), static_cast<RefKind>(i % 7)};
+    }
+    return hits;
+  };
+  for (int shape = 0; shape < 4; ++shape) {
+    for (const std::size_t count : {std::size_t{5}, std::size_t{1000}, std::size_t{70000}}) {
+      const Hits given = make(shape, count);
+      std::vector<Triple> expected = triples(given);
+      std::stable_sort(expected.begin(), expected.end(), [](const Triple& a, const Triple& b) {
+        return std::get<0>(a) < std::get<0>(b);
+      });
+      for (const std::size_t slices : {1u, 2u, 3u, 7u, 16u}) {
+        SCOPED_TRACE(testing::Message()
+                     << "shape " << shape << " count " << count << " slices " << slices);
+        Hits hits = given;
+        corvalis::sortByTargetInSlices(hits, slices);
+        EXPECT_EQ(triples(hits), expected);
+      }
+      Hits hits = given;
+      corvalis::sortByTarget(hits);
+      EXPECT_EQ(triples(hits), expected);
+    }
+  }
+}
+
+TEST(RefsPieces, OnlyWholeRepeatsAreDropped) {
+  // Each of target, offset and kind on its own keeps a hit apart.
+  Hits hits = {{5, 1, RefKind::AbsW}, {5, 1, RefKind::AbsW}, {5, 1, RefKind::Pc},
+               {5, 3, RefKind::Pc},   {6, 3, RefKind::Pc},   {6, 3, RefKind::Pc}};
+  corvalis::removeRepeatedHits(hits);
+  EXPECT_EQ(
+      triples(hits),
+      (std::vector<Triple>{
+          {5, 1, RefKind::AbsW}, {5, 1, RefKind::Pc}, {5, 3, RefKind::Pc}, {6, 3, RefKind::Pc}}));
 }
 
 }  // namespace
