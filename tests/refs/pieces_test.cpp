@@ -1,6 +1,6 @@
 // The search cut into pieces for the threads gives what one piece gives:
-// the scan's stretches with references across their seams, and the
-// sort's slices.
+// the scan's stretches with references across their seams, the sort's
+// slices, and the target list's sort for large lists.
 
 #include <gtest/gtest.h>
 
@@ -251,6 +251,43 @@ TEST(RefsPieces, OnlyWholeRepeatsAreDropped) {
       triples(hits),
       (std::vector<Triple>{
           {5, 1, RefKind::AbsW}, {5, 1, RefKind::Pc}, {5, 3, RefKind::Pc}, {6, 3, RefKind::Pc}}));
+}
+
+// Long target lists are sorted digit by digit: the merge must be the same
+// as through a comparison sort, whatever order the list came in.
+TEST(RefsPieces, ALongTargetListMergesAsAShortOneWould) {
+  std::mt19937 rng(9);
+  const auto reference = [](std::vector<OffsetRange> ranges) {
+    std::sort(ranges.begin(), ranges.end(),
+              [](const OffsetRange& a, const OffsetRange& b) { return a.first < b.first; });
+    std::vector<OffsetRange> out;
+    for (const OffsetRange& r : ranges) {
+      if (!out.empty() && std::uint64_t{r.first} <= std::uint64_t{out.back().last} + 1) {
+        out.back().last = std::max(out.back().last, r.last);
+      } else {
+        out.push_back(r);
+      }
+    }
+    return out;
+  };
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<OffsetRange> ranges;
+    const std::uint32_t spread = round % 2 == 0 ? 0x100000 : 0xFFFFFFFF;
+    for (int i = 0; i < 20000; ++i) {
+      const auto first = static_cast<std::uint32_t>(rng() % spread);
+      const auto width = static_cast<std::uint32_t>(rng() % 40);
+      ranges.push_back({first, first + std::min(width, 0xFFFFFFFF - first)});
+      if (i % 50 == 0) ranges.push_back({ranges.back().last + 1, ranges.back().last + 1});
+    }
+    ranges.push_back({0xFFFFFFFF, 0xFFFFFFFF});
+    ranges.push_back({0, 0});
+    if (round >= 4) {
+      std::sort(ranges.begin(), ranges.end(),
+                [](const OffsetRange& a, const OffsetRange& b) { return a.first > b.first; });
+    }
+    EXPECT_EQ(corvalis::mergeRanges(ranges), reference(ranges));
+  }
 }
 
 }  // namespace
