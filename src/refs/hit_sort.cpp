@@ -20,8 +20,9 @@ constexpr std::size_t kSmallestSlice = std::size_t{1} << 16;
 constexpr std::size_t kMostSlices = 64;
 // Slices (and spans) a thread takes, on average.
 constexpr std::size_t kSlicesPerThread = 2;
-// At most 2^11 counts a pass, which stay in the first-level cache.
-constexpr unsigned kDigitBits = 11;
+// Two passes at most, of digits as short as that allows: for targets 2^26
+// apart, 2^13 counts, which stay in the cache.
+constexpr unsigned kDigitBits = 16;
 
 // The `count` hits at `from` sorted stably by target into `to`, least
 // significant digit first; `from` is left in any order.
