@@ -62,6 +62,10 @@ constexpr std::uint64_t kSmallestPiece = std::uint64_t{1} << 20;
 // Short enough that the threads end together, long enough that a thread
 // starting another costs nothing of note.
 constexpr std::uint64_t kStretch = std::uint64_t{64} << 10;
+// Room for a thread's hits from the start, spared the copies and page
+// faults of growing there: reserved memory costs nothing until used, and
+// 768 KiB stays in the usual allocator's small pages.
+constexpr std::size_t kHitsReserved = std::size_t{1} << 16;
 
 }  // namespace
 
@@ -120,6 +124,7 @@ Hits scanInStretches(std::span<const std::uint8_t> image, const RefsQuery& query
     std::optional<Scanner> scanner;
     try {
       scanner.emplace(image, query, targets);
+      scanner->hits().reserve(kHitsReserved);
       for (std::size_t k = thread == 0 ? 0 : taken++; k < stretches && state.load() != kFailed;
            k = taken++) {
         const std::size_t begin = scanner->hits().size();
