@@ -24,10 +24,10 @@ constexpr std::size_t kSlicesPerThread = 2;
 // apart, 2^13 counts, which stay in the cache.
 constexpr unsigned kDigitBits = 16;
 
-// The `count` hits at `from` sorted stably by target into `to`, least
-// significant digit first; `from` is left in any order.
-void sortInto(Hit* from, Hit* to, std::size_t count) {
-  if (count == 0) return;
+// The `count` hits at `from` sorted stably by target, least significant
+// digit first, with `to` for room: returns which of the two holds them.
+Hit* sortInto(Hit* from, Hit* to, std::size_t count) {
+  if (count == 0) return from;
   std::uint32_t lowest = ~0u;
   std::uint32_t highest = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -55,7 +55,7 @@ void sortInto(Hit* from, Hit* to, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) out[starts[digit(in[i])]++] = in[i];
     std::swap(in, out);
   }
-  if (in != to) std::memcpy(to, in, count * sizeof(Hit));
+  return in;
 }
 
 struct Run {
@@ -117,8 +117,7 @@ void sortByTargetInSlices(Hits& hits, std::size_t slices) {
   slices = std::clamp<std::size_t>(slices, 1, count);
   Hits sorted(count);
   if (slices == 1) {
-    sortInto(hits.data(), sorted.data(), count);
-    hits.swap(sorted);
+    if (sortInto(hits.data(), sorted.data(), count) == sorted.data()) hits.swap(sorted);
     return;
   }
   std::vector<std::size_t> bounds(slices + 1);
@@ -127,7 +126,11 @@ void sortByTargetInSlices(Hits& hits, std::size_t slices) {
   std::atomic<std::size_t> nextSlice = 0;
   runPieces(threads, [&](std::size_t) {
     for (std::size_t k = nextSlice++; k < slices; k = nextSlice++) {
-      sortInto(hits.data() + bounds[k], sorted.data() + bounds[k], bounds[k + 1] - bounds[k]);
+      // The merge reads every slice from `sorted`.
+      Hit* const to = sorted.data() + bounds[k];
+      const std::size_t size = bounds[k + 1] - bounds[k];
+      const Hit* const in = sortInto(hits.data() + bounds[k], to, size);
+      if (in != to) std::memcpy(to, in, size * sizeof(Hit));
     }
   });
 
