@@ -1,22 +1,70 @@
 #include "target_set.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <utility>
+
+#include "image/work_threads.h"
 
 namespace corvalis {
 
+namespace {
+
+// From this many ranges on, sorting them by first offset goes digit by
+// digit: several times quicker than comparisons for 100 000 targets.
+constexpr std::size_t kRadixFrom = 4096;
+
+// Bitmaps are filled 32 at a time (256 KiB), on a thread for every 256.
+constexpr std::size_t kBitmapBatch = 32;
+constexpr std::size_t kBitmapsPerThread = 256;
+
+// `ranges` by first offset, least significant digit first; the order of
+// equal ones does not matter to mergeRanges.
+void radixSortByFirst(std::vector<OffsetRange>& ranges) {
+  std::uint32_t highest = 0;
+  for (const OffsetRange& r : ranges) highest = std::max(highest, r.first);
+  constexpr unsigned kDigitBits = 11;
+  const auto bits = static_cast<unsigned>(std::bit_width(highest));
+  const unsigned passes = (bits + kDigitBits - 1) / kDigitBits;
+  if (passes == 0) return;
+  const unsigned digitBits = (bits + passes - 1) / passes;
+  const std::uint32_t mask = (std::uint32_t{1} << digitBits) - 1;
+  std::vector<OffsetRange> other(ranges.size());
+  std::vector<std::size_t> starts(std::size_t{1} << digitBits);
+  for (unsigned shift = 0; shift < passes * digitBits; shift += digitBits) {
+    std::fill(starts.begin(), starts.end(), 0);
+    for (const OffsetRange& r : ranges) ++starts[(r.first >> shift) & mask];
+    std::size_t sum = 0;
+    for (std::size_t& start : starts) sum += std::exchange(start, sum);
+    for (const OffsetRange& r : ranges) other[starts[(r.first >> shift) & mask]++] = r;
+    ranges.swap(other);
+  }
+}
+
+}  // namespace
+
 std::vector<OffsetRange> mergeRanges(std::vector<OffsetRange> ranges) {
-  std::sort(ranges.begin(), ranges.end(),
-            [](const OffsetRange& a, const OffsetRange& b) { return a.first < b.first; });
-  std::vector<OffsetRange> out;
-  out.reserve(ranges.size());
-  for (const OffsetRange& r : ranges) {
-    if (!out.empty() && std::uint64_t{r.first} <= std::uint64_t{out.back().last} + 1) {
-      out.back().last = std::max(out.back().last, r.last);
+  const auto byFirst = [](const OffsetRange& a, const OffsetRange& b) { return a.first < b.first; };
+  // A list of targets is often sorted already.
+  if (!std::is_sorted(ranges.begin(), ranges.end(), byFirst)) {
+    if (ranges.size() >= kRadixFrom) {
+      radixSortByFirst(ranges);
     } else {
-      out.push_back(r);
+      std::sort(ranges.begin(), ranges.end(), byFirst);
     }
   }
-  return out;
+  // Merged in place: the merged list is never longer.
+  std::size_t kept = 0;
+  for (const OffsetRange& r : ranges) {
+    if (kept > 0 && std::uint64_t{r.first} <= std::uint64_t{ranges[kept - 1].last} + 1) {
+      ranges[kept - 1].last = std::max(ranges[kept - 1].last, r.last);
+    } else {
+      ranges[kept++] = r;
+    }
+  }
+  ranges.resize(kept);
+  return ranges;
 }
 
 namespace {
@@ -95,24 +143,38 @@ TargetSet::TargetSet(std::vector<OffsetRange> ranges) : ranges_(mergeRanges(std:
         });
   }
   const std::size_t bitmaps = std::min(order.size(), kMaxBitmaps);
-  bits_.resize((2 + bitmaps) * kWordsPerBlock, 0);
   for (std::size_t k = 0; k < order.size(); ++k) {
     const Cut& cut = cuts[order[k]];
     std::uint32_t& entry = top_[static_cast<std::size_t>(cut.block - firstBlock_)];
-    if (k >= bitmaps) {
+    if (k < bitmaps) {
+      entry = static_cast<std::uint32_t>(2 + k);
+    } else {
       entry = kListFlag | static_cast<std::uint32_t>(lists_.size());
       lists_.push_back(cut.slice);
-      continue;
-    }
-    entry = static_cast<std::uint32_t>(2 + k);
-    std::uint64_t* words = &bits_[entry * kWordsPerBlock];
-    const std::uint64_t start = cut.block * kBlock;
-    for (std::uint32_t i = cut.slice.begin; i < cut.slice.end; ++i) {
-      const std::uint64_t a = std::max<std::uint64_t>(ranges_[i].first, start) - start;
-      const std::uint64_t z = std::min<std::uint64_t>(ranges_[i].last, start + kBlock - 1) - start;
-      setBits(words, a, z);
     }
   }
+  // Up to 16 MiB of new memory, whose page faults cost more than the bits
+  // set in it: the bitmaps are cleared and filled on several threads, a
+  // batch of them at a time.
+  bits_.resize((2 + bitmaps) * kWordsPerBlock);
+  std::atomic<std::size_t> nextBatch = 0;
+  const std::size_t batches = (bitmaps + kBitmapBatch - 1) / kBitmapBatch;
+  runPieces(piecesFor(bitmaps, kBitmapsPerThread), [&](std::size_t) {
+    for (std::size_t b = nextBatch++; b < batches; b = nextBatch++) {
+      for (std::size_t k = b * kBitmapBatch; k < std::min(bitmaps, (b + 1) * kBitmapBatch); ++k) {
+        const Cut& cut = cuts[order[k]];
+        std::uint64_t* words = &bits_[(2 + k) * kWordsPerBlock];
+        std::fill(words, words + kWordsPerBlock, 0);
+        const std::uint64_t start = cut.block * kBlock;
+        for (std::uint32_t i = cut.slice.begin; i < cut.slice.end; ++i) {
+          const std::uint64_t a = std::max<std::uint64_t>(ranges_[i].first, start) - start;
+          const std::uint64_t z =
+              std::min<std::uint64_t>(ranges_[i].last, start + kBlock - 1) - start;
+          setBits(words, a, z);
+        }
+      }
+    }
+  });
   top_.push_back(kEmptyBlock);  // where Dense sends every offset outside the blocks
 }
 
