@@ -216,8 +216,8 @@ TEST(RefsScan, TargetsInEveryBlockFindWhatTheNaiveSearchFinds) {
   }
 }
 
-// A large image is scanned in two halves at once; the halves' hits must
-// join into exactly the list that small runs over its parts give.
+// A large image is scanned in stretches on every core at once; their hits
+// must join into exactly the list that small runs over its parts give.
 TEST(RefsScan, ALargeImageListsWhatRunsOverItsPartsList) {
   std::mt19937 rng(11);
   const std::size_t size = std::size_t{16} << 20;
