@@ -3,7 +3,7 @@
 
 Usage: refs_report.py BUILD_DIR [--quick] [--threads N]
 Whole `corvalis-find refs` runs in the page cache, the default kinds,
-output to /dev/null, against `cat IMAGE > /dev/null`, on two 64 MiB images:
+output to a file, against `cat IMAGE > /dev/null`, on two 64 MiB images:
 random bytes (the worst case: about every even offset decodes as some
 instruction) and a realistic one (68000 code from m68k-linux-gnu-gcc,
 pointer tables and text, tiled); growth with the image; objdump + grep for
@@ -81,13 +81,22 @@ def make_realistic_image(path, size, tmp):
             f.write(unit)
 
 
-def run_usage(args):
-    """Wall ms, CPU ms (user + sys) and peak bytes of one process, output dropped."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, _, usage = os.wait4(proc.pid, 0)
-    wall = (time.perf_counter() - start) * 1000
-    return wall, (usage.ru_utime + usage.ru_stime) * 1000, usage.ru_maxrss * 1024
+def run_usage(args, out=None):
+    """Wall ms, CPU ms (user + sys) and peak bytes of one process, its output
+    into the file `out`, or dropped.
+    The peak comes from GNU time: a child this script spawns itself starts
+    in this script's memory, and its own peak would count all of that."""
+    with tempfile.NamedTemporaryFile() as peak:
+        start = time.perf_counter()
+        sink = open(out, "wb") if out else subprocess.DEVNULL
+        proc = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak.name] + args,
+                                stdout=sink, stderr=subprocess.DEVNULL)
+        _, _, usage = os.wait4(proc.pid, 0)
+        if out:
+            sink.close()
+        wall = (time.perf_counter() - start) * 1000
+        peak_kib = int(open(peak.name).read().strip().splitlines()[-1])
+    return wall, (usage.ru_utime + usage.ru_stime) * 1000, peak_kib * 1024
 
 
 def time_table(find, image, targets, runs, title):
@@ -114,7 +123,7 @@ def time_table(find, image, targets, runs, title):
         for _ in range(runs):
             cat_ms = run_usage(["cat", image])[0]
             cats.append(cat_ms)
-            wall, cpu, rss = run_usage(args)
+            wall, cpu, rss = run_usage(args, os.path.join(os.path.dirname(image), "refs.out"))
             goal = 2 * cat_ms + 50 + count * 1e-4
             walls.append(wall)
             cpus.append(cpu)
@@ -157,17 +166,21 @@ def main():
     sizes = [1, 4, 16, 64] if quick else [1, 4, 16, 64, 256]
     print("| image | " + " | ".join("%d MiB" % s for s in sizes) + " |")
     print("|---|" + "---:|" * len(sizes))
-    row_refs, row_cat = [], []
+    row_refs, row_cat, row_peak = [], [], []
     for s in sizes:
         path = image if s == 64 else os.path.join(tmp, "rom%d.bin" % s)
         if s != 64:
             make_image(path, s * MIB, seed=s)
-        row_refs.append(median([find, "refs", path, "1F3A0", "--kinds", ALL_KINDS], runs)[0])
+        ms, peak = median([find, "refs", path, "1F3A0", "--kinds", ALL_KINDS], runs)
+        row_refs.append(ms)
+        row_peak.append(peak / MIB - s)
         row_cat.append(median(["cat", path], runs)[0])
         if s != 64:
             os.remove(path)
     print("| corvalis-find refs | " + " | ".join("%.0f" % v for v in row_refs) + " |")
     print("| cat | " + " | ".join("%.0f" % v for v in row_cat) + " |")
+    print("| peak memory beyond the image, MiB | "
+          + " | ".join("%.0f" % v for v in row_peak) + " |")
 
     print("\n**Beside objdump** (64 MiB, PC-relative references to 1F3A0, ms)\n")
     elf_note = "objdump -D -b binary -m m68k:68000 IMAGE | grep -c '%pc@(1f3a0'"
