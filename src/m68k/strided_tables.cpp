@@ -369,8 +369,10 @@ void markFound(const std::vector<PieceColumns>& pieces, CodeMap& map) {
   for (const PieceColumns& piece : pieces) {
     for (const Column& column : piece.columns) {
       map.markTable(column.at, column.last + 3);
-      const auto first = piece.entries.begin() + column.firstEntry;
-      for (auto entry = first; entry != first + column.count; ++entry) map.markLongEntry(*entry);
+      for (std::size_t k = column.firstEntry; k < std::size_t{column.firstEntry} + column.count;
+           ++k) {
+        map.markLongEntry(piece.entries[k]);
+      }
     }
   }
 }

@@ -60,7 +60,7 @@ class ZeroedBits {
   };
   using Words = std::unique_ptr<std::uint64_t[], Free>;
 
-  static Words allocate(std::size_t words, bool dense = false) {
+  static Words allocate(std::size_t words, [[maybe_unused]] bool dense = false) {
     if (words == 0) return Words(nullptr, Free{});
 #ifndef __EMSCRIPTEN__
     // From a quarter of a huge page on (an 8 MiB image's), the most the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -72,7 +73,10 @@ constexpr std::size_t kHitsReserved = std::size_t{1} << 16;
 Hits scanAll(std::span<const std::uint8_t> image, const RefsQuery& query, const TargetSet& targets,
              const std::vector<OffsetRange>& ranges, std::uint64_t total,
              const RefsProgress& progress) {
-  const std::size_t threads = piecesFor(total, kSmallestPiece);
+  // Past what a size can count (32-bit builds), the pieces are as many.
+  const auto countable = static_cast<std::size_t>(
+      std::min<std::uint64_t>(total, std::numeric_limits<std::size_t>::max()));
+  const std::size_t threads = piecesFor(countable, kSmallestPiece);
   return scanInStretches(image, query, targets, ranges, total, progress, threads,
                          threads == 1 ? kProgressStep : kStretch);
 }
