@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "fill_bits.h"
+
 namespace corvalis::m68k {
 
 namespace {
@@ -19,7 +21,9 @@ CodeMap::CodeMap(std::uint64_t size) : size_(size) {
   // code; the rest are marked in few places.
   starts_ = Bits(longs, true);
   code_ = Bits(longs, true);
-  for (Bits* bits : {&table_, &longEntries_, &wordTableBases_, &routines_}) *bits = Bits(longs);
+  for (FewBits* bits : {&table_, &longEntries_, &wordTableBases_, &routines_}) {
+    *bits = FewBits(longs);
+  }
 }
 
 std::optional<std::uint32_t> CodeMap::instructionAt(std::uint64_t offset) const {
@@ -37,38 +41,14 @@ void CodeMap::markInstruction(std::uint32_t at, unsigned length) {
   for (std::uint64_t k = 0; k < length && at + k < size_; k += 2) set(code_, at + k);
 }
 
-namespace {
-
-// The bits of words `first` up to `last` (exclusive) in `bits`, set or
-// cleared with a mask per 64-bit word.
-void fill(ZeroedBits& bits, std::uint64_t first, std::uint64_t last, bool value) {
-  if (first >= last) return;
-  const auto head = static_cast<std::size_t>(first / 64);
-  const auto tail = static_cast<std::size_t>((last - 1) / 64);
-  const std::uint64_t headMask = ~std::uint64_t{0} << (first % 64);
-  const std::uint64_t tailMask = ~std::uint64_t{0} >> (63 - (last - 1) % 64);
-  const auto apply = [&bits, value](std::size_t at, std::uint64_t mask) {
-    bits[at] = value ? bits[at] | mask : bits[at] & ~mask;
-  };
-  if (head == tail) {
-    apply(head, headMask & tailMask);
-    return;
-  }
-  apply(head, headMask);
-  for (std::size_t at = head + 1; at < tail; ++at) bits[at] = value ? ~std::uint64_t{0} : 0;
-  apply(tail, tailMask);
-}
-
-}  // namespace
-
 void CodeMap::markCode(std::uint32_t first, std::uint64_t end) {
-  fill(code_, first / 2, (std::min(end, size_) + 1) / 2, true);
+  fillBits(code_, first / 2, (std::min(end, size_) + 1) / 2, true);
 }
 
 void CodeMap::unmarkCode(std::uint64_t first, std::uint64_t end) {
   const std::uint64_t last = (std::min(end, size_) + 1) / 2;
-  fill(starts_, first / 2, last, false);
-  fill(code_, first / 2, last, false);
+  fillBits(starts_, first / 2, last, false);
+  fillBits(code_, first / 2, last, false);
 }
 
 void CodeMap::markTable(std::uint32_t first, std::uint32_t last) {

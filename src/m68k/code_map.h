@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "sparse_bits.h"
 #include "zeroed_bits.h"
 
 namespace corvalis::m68k {
@@ -89,20 +90,26 @@ class CodeMap {
   std::uint64_t seeds = 0;
 
  private:
+  // Starts and code are marked all over an image by the sweep; the rest in
+  // few places, so only the chunks marked are kept.
   using Bits = ZeroedBits;
-  bool test(const Bits& bits, std::uint64_t offset) const {
+  using FewBits = SparseBits;
+  template <class Words>
+  bool test(const Words& bits, std::uint64_t offset) const {
     if (offset >= size_) return false;
     const std::uint64_t word = offset / 2;
     return ((bits[static_cast<std::size_t>(word / 64)] >> (word % 64)) & 1) != 0;
   }
-  static void set(Bits& bits, std::uint64_t offset) {
+  template <class Words>
+  static void set(Words& bits, std::uint64_t offset) {
     const std::uint64_t word = offset / 2;
-    bits[static_cast<std::size_t>(word / 64)] |= std::uint64_t{1} << (word % 64);
+    bits.orWord(static_cast<std::size_t>(word / 64), std::uint64_t{1} << (word % 64));
   }
 
   std::uint64_t size_ = 0;
   std::uint64_t routineCount_ = 0;
-  Bits starts_, code_, table_, longEntries_, wordTableBases_, routines_;
+  Bits starts_, code_;
+  FewBits table_, longEntries_, wordTableBases_, routines_;
   std::vector<WordTable> wordTables_;  // sorted by first
 };
 

@@ -41,6 +41,9 @@ class ZeroedBits {
 
   std::uint64_t& operator[](std::size_t i) { return words_[i]; }
   const std::uint64_t& operator[](std::size_t i) const { return words_[i]; }
+  void orWord(std::size_t i, std::uint64_t mask) { words_[i] |= mask; }
+  void andWord(std::size_t i, std::uint64_t mask) { words_[i] &= mask; }
+  void setWord(std::size_t i, std::uint64_t value) { words_[i] = value; }
   const std::uint64_t* begin() const { return words_.get(); }
   const std::uint64_t* end() const { return words_.get() + size_; }
 
