@@ -2,8 +2,9 @@
 
 // What the code analysis learnt of an image, offset by offset: which words
 // start an instruction reached as code, which belong to one, which form a
-// table, and where each long pointer entry of a table starts. A few bits per
-// 68000 word, so a 64 MiB image costs 24 MiB.
+// table, and where each long pointer entry of a table starts. Two bits per
+// 68000 word for the starts and the code (8 MiB for a 64 MiB image), and the
+// rest only where something is marked.
 
 #include <cstdint>
 #include <optional>
