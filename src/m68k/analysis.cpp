@@ -1,9 +1,9 @@
 #include "analysis.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "descent.h"
+#include "image/radix_sort.h"
 #include "instruction_facts.h"
 #include "linear_sweep.h"
 #include "pointer_tables.h"
@@ -14,23 +14,13 @@ namespace corvalis::m68k {
 namespace {
 
 // In order, each once. The pointers in data alone can be millions, so by
-// their digits, 16 bits at a time, rather than by comparisons.
+// their digits rather than by comparisons.
 void sortUnique(std::vector<std::uint32_t>& offsets) {
   constexpr std::size_t kFew = 4096;
   if (offsets.size() <= kFew) {
     std::sort(offsets.begin(), offsets.end());
   } else {
-    std::vector<std::uint32_t> other(offsets.size());
-    std::vector<std::size_t> starts(std::size_t{1} << 16);
-    for (const unsigned shift : {0u, 16u}) {
-      std::fill(starts.begin(), starts.end(), 0);
-      for (const std::uint32_t offset : offsets) ++starts[(offset >> shift) & 0xFFFF];
-      std::size_t sum = 0;
-      for (std::size_t& start : starts) sum += std::exchange(start, sum);
-      for (const std::uint32_t offset : offsets)
-        other[starts[(offset >> shift) & 0xFFFF]++] = offset;
-      offsets.swap(other);
-    }
+    radixSort(offsets, [](std::uint32_t offset) { return offset; });
   }
   offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
 }

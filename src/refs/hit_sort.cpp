@@ -4,9 +4,9 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
-#include <utility>
 #include <vector>
 
+#include "image/radix_sort.h"
 #include "image/work_threads.h"
 
 namespace corvalis {
@@ -20,42 +20,10 @@ constexpr std::size_t kSmallestSlice = std::size_t{1} << 16;
 constexpr std::size_t kMostSlices = 64;
 // Slices (and spans) a thread takes, on average.
 constexpr std::size_t kSlicesPerThread = 2;
-// Two passes at most, of digits as short as that allows: for targets 2^26
-// apart, 2^13 counts, which stay in the cache.
-constexpr unsigned kDigitBits = 16;
-
-// The `count` hits at `from` sorted stably by target, least significant
-// digit first, with `to` for room: returns which of the two holds them.
+// The `count` hits at `from` sorted stably by target, with `to` for room:
+// returns which of the two holds them.
 Hit* sortInto(Hit* from, Hit* to, std::size_t count) {
-  if (count == 0) return from;
-  std::uint32_t lowest = ~0u;
-  std::uint32_t highest = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    lowest = std::min(lowest, from[i].target);
-    highest = std::max(highest, from[i].target);
-  }
-  // As few passes as the distance from the lowest target needs, of equal
-  // digits.
-  const auto bits = static_cast<unsigned>(std::bit_width(highest - lowest));
-  const unsigned passes = (bits + kDigitBits - 1) / kDigitBits;
-  const unsigned digitBits = passes == 0 ? 0 : (bits + passes - 1) / passes;
-  const std::uint32_t mask = (std::uint32_t{1} << digitBits) - 1;
-  std::vector<std::size_t> starts(std::size_t{1} << digitBits);
-  Hit* in = from;
-  Hit* out = to;
-  for (unsigned pass = 0; pass < passes; ++pass) {
-    const unsigned shift = pass * digitBits;
-    const auto digit = [lowest, shift, mask](const Hit& hit) {
-      return ((hit.target - lowest) >> shift) & mask;
-    };
-    std::fill(starts.begin(), starts.end(), 0);
-    for (std::size_t i = 0; i < count; ++i) ++starts[digit(in[i])];
-    std::size_t sum = 0;
-    for (std::size_t& start : starts) sum += std::exchange(start, sum);
-    for (std::size_t i = 0; i < count; ++i) out[starts[digit(in[i])]++] = in[i];
-    std::swap(in, out);
-  }
-  return in;
+  return radixSortInto(from, to, count, [](const Hit& hit) { return hit.target; });
 }
 
 struct Run {

@@ -33,41 +33,6 @@ RefsProgress progressBar(WindowOps& ops, int& shown) {
   };
 }
 
-// How many references and targets a piece lists, and its first and last
-// target, to join it to the pieces before it: a target whose references run
-// over a seam is counted once.
-class RunCount {
- public:
-  void add(std::uint32_t target) {
-    if (references_ == 0) {
-      firstTarget_ = target;
-      ++targets_;
-    } else if (target != lastTarget_) {
-      ++targets_;
-    }
-    lastTarget_ = target;
-    ++references_;
-  }
-  void join(const RunCount& next) {
-    if (next.references_ == 0) return;
-    if (references_ == 0) {
-      *this = next;
-      return;
-    }
-    targets_ += next.targets_ - (next.firstTarget_ == lastTarget_ ? 1 : 0);
-    references_ += next.references_;
-    lastTarget_ = next.lastTarget_;
-  }
-  std::uint64_t references() const { return references_; }
-  std::uint64_t targets() const { return targets_; }
-
- private:
-  std::uint64_t references_ = 0;
-  std::uint64_t targets_ = 0;
-  std::uint32_t firstTarget_ = 0;
-  std::uint32_t lastTarget_ = 0;
-};
-
 // Pieces made by several threads and written in order by the calling one,
 // a bounded number of them made and not yet written. The calling thread
 // makes a piece too whenever the next to write is not ready.
@@ -94,12 +59,12 @@ class PieceRun {
     }
   }
 
-  const RunCount& count() const { return count_; }
+  const TargetCounter& count() const { return count_; }
 
  private:
   struct Slot {
     std::string text;
-    RunCount count;
+    TargetCounter count;
     bool ready = false;
   };
 
@@ -119,7 +84,7 @@ class PieceRun {
     // Grown once, not doubled over and over: a large buffer's growth unmaps
     // the old one, which stalls every thread of the run.
     text.reserve(perPiece_ * kLineGuess);
-    RunCount count;
+    TargetCounter count;
     const std::size_t first = piece * perPiece_;
     candidates_.list(first, std::min(first + perPiece_, candidates_.size),
                      [&](const Reference& ref) {
@@ -172,7 +137,7 @@ class PieceRun {
   std::size_t claimed_ = 0;
   std::size_t written_ = 0;
   bool failed_ = false;
-  RunCount count_;
+  TargetCounter count_;
 };
 
 }  // namespace
@@ -198,7 +163,7 @@ std::uint64_t runReferenceSource(const ReferenceSource& source, WindowOps& ops,
                                  const ReferenceWriter& writer, const ListingSplit& split) {
   int shown = 0;
   const RefsProgress progress = progressBar(ops, shown);
-  RunCount count;
+  TargetCounter count;
   source(
       [&](const ReferenceCandidates& candidates) {
         const std::size_t perPiece = std::max<std::size_t>(split.candidatesPerPiece, 1);
@@ -208,14 +173,12 @@ std::uint64_t runReferenceSource(const ReferenceSource& source, WindowOps& ops,
         if (threads <= 1) {
           std::string text;
           for (std::size_t first = 0; first < candidates.size; first += perPiece) {
-            RunCount piece;
             text.clear();
             candidates.list(first, std::min(first + perPiece, candidates.size),
                             [&](const Reference& ref) {
-                              piece.add(ref.target);
+                              count.add(ref.target);
                               writer.append(text, ref);
                             });
-            count.join(piece);
             writer.write(text);
           }
           return;

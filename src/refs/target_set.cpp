@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <utility>
 
+#include "image/radix_sort.h"
 #include "image/work_threads.h"
 
 namespace corvalis {
@@ -19,29 +19,6 @@ constexpr std::size_t kRadixFrom = 4096;
 constexpr std::size_t kBitmapBatch = 32;
 constexpr std::size_t kBitmapsPerThread = 256;
 
-// `ranges` by first offset, least significant digit first; the order of
-// equal ones does not matter to mergeRanges.
-void radixSortByFirst(std::vector<OffsetRange>& ranges) {
-  std::uint32_t highest = 0;
-  for (const OffsetRange& r : ranges) highest = std::max(highest, r.first);
-  constexpr unsigned kDigitBits = 11;
-  const auto bits = static_cast<unsigned>(std::bit_width(highest));
-  const unsigned passes = (bits + kDigitBits - 1) / kDigitBits;
-  if (passes == 0) return;
-  const unsigned digitBits = (bits + passes - 1) / passes;
-  const std::uint32_t mask = (std::uint32_t{1} << digitBits) - 1;
-  std::vector<OffsetRange> other(ranges.size());
-  std::vector<std::size_t> starts(std::size_t{1} << digitBits);
-  for (unsigned shift = 0; shift < passes * digitBits; shift += digitBits) {
-    std::fill(starts.begin(), starts.end(), 0);
-    for (const OffsetRange& r : ranges) ++starts[(r.first >> shift) & mask];
-    std::size_t sum = 0;
-    for (std::size_t& start : starts) sum += std::exchange(start, sum);
-    for (const OffsetRange& r : ranges) other[starts[(r.first >> shift) & mask]++] = r;
-    ranges.swap(other);
-  }
-}
-
 }  // namespace
 
 std::vector<OffsetRange> mergeRanges(std::vector<OffsetRange> ranges) {
@@ -49,7 +26,7 @@ std::vector<OffsetRange> mergeRanges(std::vector<OffsetRange> ranges) {
   // A list of targets is often sorted already.
   if (!std::is_sorted(ranges.begin(), ranges.end(), byFirst)) {
     if (ranges.size() >= kRadixFrom) {
-      radixSortByFirst(ranges);
+      radixSort(ranges, [](const OffsetRange& r) { return r.first; });
     } else {
       std::sort(ranges.begin(), ranges.end(), byFirst);
     }
