@@ -1,9 +1,6 @@
 #include "code_map.h"
 
 #include <algorithm>
-#include <bit>
-
-#include "fill_bits.h"
 
 namespace corvalis::m68k {
 
@@ -14,13 +11,10 @@ constexpr std::uint64_t kLongestInstruction = 10;
 
 }  // namespace
 
-CodeMap::CodeMap(std::uint64_t size) : size_(size) {
+CodeMap::CodeMap(std::uint64_t size, unsigned blockShift)
+    : size_(size), code_((size + 1) / 2, blockShift) {
   const std::uint64_t words = (size + 1) / 2;
   const std::size_t longs = static_cast<std::size_t>((words + 63) / 64);
-  // The sweep marks instructions all over an image, even where few are
-  // code; the rest are marked in few places.
-  starts_ = Bits(longs, true);
-  code_ = Bits(longs, true);
   for (FewBits* bits : {&table_, &longEntries_, &wordTableBases_, &routines_}) {
     *bits = FewBits(longs);
   }
@@ -37,18 +31,17 @@ std::optional<std::uint32_t> CodeMap::instructionAt(std::uint64_t offset) const 
 }
 
 void CodeMap::markInstruction(std::uint32_t at, unsigned length) {
-  set(starts_, at);
-  for (std::uint64_t k = 0; k < length && at + k < size_; k += 2) set(code_, at + k);
+  if (at >= size_) return;
+  code_.markStart(at / 2);
+  code_.markCode(at / 2, (std::min<std::uint64_t>(std::uint64_t{at} + length, size_) + 1) / 2);
 }
 
 void CodeMap::markCode(std::uint32_t first, std::uint64_t end) {
-  fillBits(code_, first / 2, (std::min(end, size_) + 1) / 2, true);
+  code_.markCode(first / 2, (std::min(end, size_) + 1) / 2);
 }
 
 void CodeMap::unmarkCode(std::uint64_t first, std::uint64_t end) {
-  const std::uint64_t last = (std::min(end, size_) + 1) / 2;
-  fillBits(starts_, first / 2, last, false);
-  fillBits(code_, first / 2, last, false);
+  code_.unmark(first / 2, (std::min(end, size_) + 1) / 2);
 }
 
 void CodeMap::markTable(std::uint32_t first, std::uint32_t last) {
@@ -91,45 +84,34 @@ void CodeMap::markRoutine(std::uint32_t at) {
 
 std::vector<Region> CodeMap::regions() const {
   std::vector<Region> out;
-  for (std::uint64_t at = 0; at < size_; at += 2) {
-    const RegionKind kind = isCode(at)    ? RegionKind::Code
-                            : isTable(at) ? RegionKind::Table
-                                          : RegionKind::Data;
-    const auto last = static_cast<std::uint32_t>(at + 1 < size_ ? at + 1 : at);
-    if (!out.empty() && out.back().kind == kind) {
-      out.back().end = last;
-    } else {
-      out.push_back({static_cast<std::uint32_t>(at), last, kind});
+  // The code bits a block at a time: a block kept as lists would otherwise
+  // be searched once for each of its words.
+  std::vector<std::uint64_t> scratch(static_cast<std::size_t>(code_.blockWords() / 64));
+  const std::uint64_t words = (size_ + 1) / 2;
+  for (std::size_t block = 0; block < code_.blocks(); ++block) {
+    const std::uint64_t* code = code_.blockCode(block, scratch.data());
+    const std::uint64_t first = std::uint64_t{block} * code_.blockWords();
+    const std::uint64_t end = std::min(words, first + code_.blockWords());
+    for (std::uint64_t word = first; word < end; ++word) {
+      const std::uint64_t in = word - first;
+      const std::uint64_t at = word * 2;
+      const bool isCodeWord = ((code[in / 64] >> (in % 64)) & 1) != 0;
+      const RegionKind kind = isCodeWord    ? RegionKind::Code
+                              : isTable(at) ? RegionKind::Table
+                                            : RegionKind::Data;
+      const auto last = static_cast<std::uint32_t>(at + 1 < size_ ? at + 1 : at);
+      if (!out.empty() && out.back().kind == kind) {
+        out.back().end = last;
+      } else {
+        out.push_back({static_cast<std::uint32_t>(at), last, kind});
+      }
     }
   }
   return out;
 }
 
-namespace {
-
-// Bits set in each byte of `bits`, summed by byte: a generic x86-64 build
-// makes std::popcount a library call per word, which on a 64 MiB image's
-// map costs more than this whole count.
-std::uint64_t bitsByByte(std::uint64_t bits) {
-  bits -= (bits >> 1) & 0x5555555555555555u;
-  bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
-  return (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-}
-
-}  // namespace
-
 std::uint64_t CodeMap::codeBytes() const {
-  std::uint64_t words = 0;
-  // Byte sums of up to 31 words fit a byte each.
-  constexpr std::ptrdiff_t kGroup = 31;
-  for (const std::uint64_t* first = code_.begin(); first != code_.end();) {
-    const std::uint64_t* last = first + std::min(kGroup, code_.end() - first);
-    std::uint64_t sums = 0;
-    for (; first != last; ++first) sums += bitsByByte(*first);
-    sums = (sums & 0x00FF00FF00FF00FFu) + ((sums >> 8) & 0x00FF00FF00FF00FFu);
-    words += (sums * 0x0001000100010001u) >> 48;
-  }
-  std::uint64_t bytes = words * 2;
+  std::uint64_t bytes = code_.codeWords() * 2;
   if (size_ % 2 != 0 && isCode(size_ - 1)) --bytes;
   return bytes;
 }

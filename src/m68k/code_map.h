@@ -2,16 +2,16 @@
 
 // What the code analysis learnt of an image, offset by offset: which words
 // start an instruction reached as code, which belong to one, which form a
-// table, and where each long pointer entry of a table starts. Two bits per
-// 68000 word for the starts and the code (8 MiB for a 64 MiB image), and the
-// rest only where something is marked.
+// table, and where each long pointer entry of a table starts. Up to two bits
+// per 68000 word for the starts and the code (8 MiB for a 64 MiB image of
+// code), and the rest only where something is marked.
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "code_bits.h"
 #include "sparse_bits.h"
-#include "zeroed_bits.h"
 
 namespace corvalis::m68k {
 
@@ -37,12 +37,18 @@ struct Region {
 class CodeMap {
  public:
   CodeMap() = default;
-  explicit CodeMap(std::uint64_t size);
+  // `blockShift`: how many words of the starts and code are kept together
+  // (see CodeBits); a small one only serves to test block edges.
+  explicit CodeMap(std::uint64_t size, unsigned blockShift = CodeBits::kBlockShift);
 
   std::uint64_t size() const { return size_; }
 
-  bool isStart(std::uint64_t offset) const { return test(starts_, offset); }
-  bool isCode(std::uint64_t offset) const { return test(code_, offset); }
+  // Threads that mark instructions at once must keep to their own blocks
+  // of this many words.
+  std::uint64_t wordsPerBlock() const { return code_.blockWords(); }
+
+  bool isStart(std::uint64_t offset) const { return offset < size_ && code_.isStart(offset / 2); }
+  bool isCode(std::uint64_t offset) const { return offset < size_ && code_.isCode(offset / 2); }
   bool isTable(std::uint64_t offset) const { return test(table_, offset); }
   // A long entry of a pointer table (or of the vector table) starts here.
   bool isLongEntry(std::uint64_t offset) const { return test(longEntries_, offset); }
@@ -61,7 +67,7 @@ class CodeMap {
   bool hasRoutines() const { return routineCount_ != 0; }
   // Brings isCode(offset)'s bits into the cache ahead of the question.
   void prefetchCode(std::uint64_t offset) const {
-    if (offset < size_) __builtin_prefetch(&code_[static_cast<std::size_t>(offset / 128)]);
+    if (offset < size_) code_.prefetchCode(offset / 2);
   }
 
   // The start of the reached instruction whose bytes include `offset`.
@@ -70,8 +76,15 @@ class CodeMap {
   void markInstruction(std::uint32_t at, unsigned length);
   // The same for instructions that follow each other from `first` to `end`:
   // each start marked alone, their words at once.
-  void markStart(std::uint32_t at) { set(starts_, at); }
+  void markStart(std::uint32_t at) {
+    if (at < size_) code_.markStart(at / 2);
+  }
   void markCode(std::uint32_t first, std::uint64_t end);
+  // Much code will be marked from `first` up to `end`: the blocks wholly
+  // within are kept as bitmaps from now on.
+  void expectCode(std::uint64_t first, std::uint64_t end) {
+    code_.makeDense(first / 2, (std::min(end, size_) + 1) / 2);
+  }
   // Takes back the instruction starts and code from `first` up to `end`.
   void unmarkCode(std::uint64_t first, std::uint64_t end);
   void markTable(std::uint32_t first, std::uint32_t last);
@@ -91,9 +104,8 @@ class CodeMap {
   std::uint64_t seeds = 0;
 
  private:
-  // Starts and code are marked all over an image by the sweep; the rest in
-  // few places, so only the chunks marked are kept.
-  using Bits = ZeroedBits;
+  // Tables and routines are marked in few places, so only the chunks
+  // marked are kept.
   using FewBits = SparseBits;
   template <class Words>
   bool test(const Words& bits, std::uint64_t offset) const {
@@ -109,7 +121,7 @@ class CodeMap {
 
   std::uint64_t size_ = 0;
   std::uint64_t routineCount_ = 0;
-  Bits starts_, code_;
+  CodeBits code_;  // starts and code
   FewBits table_, longEntries_, wordTableBases_, routines_;
   std::vector<WordTable> wordTables_;  // sorted by first
 };

@@ -165,8 +165,9 @@ void stepBackward(std::span<const std::uint8_t> image, std::size_t first, std::s
 // words past `last` count as runs that break off. A run ends in one of the
 // few returns and jumps, so the runs are found from those back: each word
 // has one next instruction, so it joins one run at most, and each is looked
-// at only from the five words that may lead to it.
-void stepBlock(std::span<const std::uint8_t> image, std::size_t first, std::size_t last,
+// at only from the five words that may lead to it. Returns whether runs end
+// as often there as they do in code.
+bool stepBlock(std::span<const std::uint8_t> image, std::size_t first, std::size_t last,
                std::uint8_t* steps, std::vector<std::uint32_t>& pending) {
   const std::uint8_t* table = sweepTable();
   const std::uint8_t* bytes = image.data();
@@ -190,7 +191,7 @@ void stepBlock(std::span<const std::uint8_t> image, std::size_t first, std::size
   // one pass over all the words.
   if (pending.size() * kDenseEnds > count) {
     stepBackward(image, first, last, steps);
-    return;
+    return true;
   }
   while (!pending.empty()) {
     const std::uint32_t next = pending.back();
@@ -208,6 +209,7 @@ void stepBlock(std::span<const std::uint8_t> image, std::size_t first, std::size
       if (steps[word] != kNoEnd) pending.push_back(word);
     }
   }
+  return false;
 }
 
 // The longest instruction, in bytes.
@@ -263,7 +265,10 @@ class Sweep {
     // its own words and the lookahead past it.
     for (; first < end; first += kBlock) {
       const std::size_t last = std::min(first + kBlock, end);
-      stepBlock(image_, first, std::min(last + kLookahead, words), steps_.data(), pending_);
+      // Where much code lies ahead, its marks go straight to bitmaps.
+      if (stepBlock(image_, first, std::min(last + kLookahead, words), steps_.data(), pending_)) {
+        map_.expectCode(first * 2, last * 2);
+      }
       // A run kept from the block before may reach into this one.
       for (std::size_t word = nextRun(steps_.data(), at / 2 - first, last - first) + first;
            word < last; word = nextRun(steps_.data(), at / 2 - first, last - first) + first) {
@@ -327,11 +332,12 @@ void sweepLinearly(std::span<const std::uint8_t> image, CodeMap& map,
 std::vector<std::uint64_t> sweepLinearlyInPieces(std::span<const std::uint8_t> image, CodeMap& map,
                                                  std::span<const std::size_t> splits) {
   const std::size_t words = image.size() / 2;
-  // Whole words of the bitmaps to each piece, so that none is written by
-  // two: a piece marks nothing from the next one's split on.
+  // Whole blocks of the map to each piece, so that none is written by two:
+  // a piece marks nothing from the next one's split on.
+  const auto block = static_cast<std::size_t>(map.wordsPerBlock());
   std::vector<std::size_t> from{0};
   for (const std::size_t split : splits) {
-    const std::size_t word = std::min(split, words) / 64 * 64;
+    const std::size_t word = std::min(split, words) / block * block;
     if (word > from.back()) from.push_back(word);
   }
   from.push_back(words);

@@ -16,6 +16,7 @@
 
 namespace {
 
+using corvalis::m68k::CodeBits;
 using corvalis::m68k::CodeMap;
 
 CodeMap literalSweep(const std::vector<std::uint8_t>& image) {
@@ -237,6 +238,10 @@ TEST(UnseededAnalysis, MatchesTheLiteralReadingOnTwoThreads) {
   }
 }
 
+// Blocks of 64 words in the maps that pieces mark, so that seams may fall
+// every 64 words rather than every block of the default size.
+constexpr unsigned kSmallBlocks = 6;
+
 std::uint64_t sweepInTwo(const std::vector<std::uint8_t>& image, CodeMap& map, std::size_t split) {
   const std::size_t splits[] = {split};
   const std::vector<std::uint64_t> met = corvalis::m68k::sweepLinearlyInPieces(image, map, splits);
@@ -262,7 +267,7 @@ TEST(TwoThreadSweep, MatchesTheLiteralReadingWhereverTheSplitFalls) {
   for (const Case& c : cases) {
     const CodeMap literal = literalSweep(c.image);
     for (std::size_t split = 0; split <= c.image.size() / 2 + 64; split += c.step) {
-      CodeMap map(c.image.size());
+      CodeMap map(c.image.size(), kSmallBlocks);
       const std::uint64_t met = sweepInTwo(c.image, map, split);
       ASSERT_EQ(difference(map, literal), "") << "size " << c.image.size() << ", split " << split;
       if (met > split * 2 && met < c.image.size()) ++crossed;
@@ -296,7 +301,7 @@ TEST(TwoThreadSweep, MatchesTheLiteralReadingWhenTheWalksMeetLateOrNever) {
     // The pattern moved a word at a time, so that each phase meets the split.
     for (std::size_t from = 0; from < 12; from += 2) {
       const std::vector<std::uint8_t> image = walksOutOfStep(400000, from, to);
-      CodeMap map(image.size());
+      CodeMap map(image.size(), kSmallBlocks);
       const std::uint64_t met = sweepInTwo(image, map, kSplit);
       ASSERT_EQ(difference(map, literalSweep(image)), "") << "from " << from << " to " << to;
       latest = std::max(latest, met - kSplit * 2);
@@ -330,7 +335,7 @@ TEST(PiecewiseSweep, MatchesTheLiteralReadingAcrossManySeams) {
       for (std::size_t split = first; split < c.image.size() / 2; split += c.step) {
         splits.push_back(split);
       }
-      CodeMap map(c.image.size());
+      CodeMap map(c.image.size(), kSmallBlocks);
       const std::vector<std::uint64_t> met =
           corvalis::m68k::sweepLinearlyInPieces(c.image, map, splits);
       ASSERT_EQ(difference(map, literalSweep(c.image)), "")
@@ -346,20 +351,22 @@ TEST(PiecewiseSweep, MatchesTheLiteralReadingAcrossManySeams) {
 }
 
 // Where the walks part, the second thread's marks are taken back: within a
-// word of the bitmaps, across whole words, up to the map's end.
+// word of the bitmaps, across whole words and blocks, up to the map's end.
 TEST(TwoThreadSweep, TakingBackCodeLeavesTheRestMarked) {
   struct Range {
     std::uint64_t first, end;
   };
   for (const Range r : {Range{6, 120}, Range{6, 900}, Range{128, 384}, Range{0, 1000}}) {
-    CodeMap map(1000);
-    for (std::uint32_t at = 0; at < 1000; at += 4) map.markStart(at);
-    map.markCode(0, 1000);
-    map.unmarkCode(r.first, r.end);
-    for (std::uint32_t at = 0; at < 1000; at += 2) {
-      const bool kept = at < r.first || at >= r.end;
-      ASSERT_EQ(map.isCode(at), kept) << r.first << "-" << r.end << " at " << at;
-      ASSERT_EQ(map.isStart(at), kept && at % 4 == 0) << r.first << "-" << r.end << " at " << at;
+    for (const unsigned blocks : {kSmallBlocks, CodeBits::kBlockShift}) {
+      CodeMap map(1000, blocks);
+      for (std::uint32_t at = 0; at < 1000; at += 4) map.markStart(at);
+      map.markCode(0, 1000);
+      map.unmarkCode(r.first, r.end);
+      for (std::uint32_t at = 0; at < 1000; at += 2) {
+        const bool kept = at < r.first || at >= r.end;
+        ASSERT_EQ(map.isCode(at), kept) << r.first << "-" << r.end << " at " << at;
+        ASSERT_EQ(map.isStart(at), kept && at % 4 == 0) << r.first << "-" << r.end << " at " << at;
+      }
     }
   }
 }
