@@ -39,8 +39,8 @@ std::uint64_t wordsMask(unsigned first, unsigned last) {
 
 }  // namespace
 
-CodeBits::CodeBits(std::uint64_t words, unsigned blockShift)
-    : words_(words), shift_(std::clamp(blockShift, 6u, 16u)) {
+CodeBits::CodeBits(std::uint64_t words, Keep keep, unsigned blockShift)
+    : words_(words), shift_(std::clamp(blockShift, 6u, 16u)), flat_(keep == Keep::Flat) {
   const auto blocks = static_cast<std::size_t>((words + blockWords() - 1) >> shift_);
   const auto groups = static_cast<std::size_t>(blockWords() >> kGroupShift);
   seenPerBlock_ = std::max<std::size_t>(1, groups / 64);
@@ -51,11 +51,13 @@ CodeBits::CodeBits(std::uint64_t words, unsigned blockShift)
   // of 16 384, where code fills thousands).
   mostGroups_ = std::max<std::size_t>(1, groups / 4);
   mostCode_ = std::max<std::size_t>(1, static_cast<std::size_t>(blockWords() / 32));
-  dense_.assign(blocks, 0);
-  seen_.assign(blocks * seenPerBlock_, 0);
-  rank_.assign(blocks * seenPerBlock_, 0);
-  groups_.resize(blocks);
-  codeMarked_.assign(blocks, 0);
+  dense_.assign(blocks, flat_ ? 1 : 0);
+  if (!flat_) {
+    seen_.assign(blocks * seenPerBlock_, 0);
+    rank_.assign(blocks * seenPerBlock_, 0);
+    groups_.resize(blocks);
+    codeMarked_.assign(blocks, 0);
+  }
   const auto longs = static_cast<std::size_t>(blocks * (blockWords() / 64));
   starts_ = ZeroedBits(longs, true);
   code_ = ZeroedBits(longs, true);
@@ -66,6 +68,7 @@ std::size_t CodeBits::denseBlocks() const {
 }
 
 bool CodeBits::testFew(std::size_t block, std::uint64_t word, unsigned half) const {
+  if (dense_[block] != 0) return false;  // the bitmap said so
   const std::size_t at = block * seenPerBlock_ + group(word) / 64;
   const std::uint64_t seen = seen_[at];
   const unsigned bit = group(word) % 64;

@@ -21,9 +21,14 @@ class CodeBits {
   // one small page.
   static constexpr unsigned kBlockShift = 14;
 
+  // Flat: every block as bitmaps from the start, the quickest to ask, for
+  // images where they cost little beside the image.
+  enum class Keep : std::uint8_t { Flat, ByBlock };
+
   CodeBits() = default;
   // `blockShift` from 6 (a block is one word of each bitmap) to 16.
-  explicit CodeBits(std::uint64_t words, unsigned blockShift = kBlockShift);
+  explicit CodeBits(std::uint64_t words, Keep keep = Keep::ByBlock,
+                    unsigned blockShift = kBlockShift);
 
   std::uint64_t blockWords() const { return std::uint64_t{1} << shift_; }
   std::size_t blocks() const { return dense_.size(); }
@@ -37,10 +42,10 @@ class CodeBits {
     if (word < words_) __builtin_prefetch(&code_[static_cast<std::size_t>(word / 64)]);
   }
 
+  // `word` lies in the image: the sweep marks one for each instruction.
   void markStart(std::uint64_t word) {
-    if (word >= words_) return;
     const auto block = static_cast<std::size_t>(word >> shift_);
-    if (dense_[block] != 0) {
+    if (flat_ || dense_[block] != 0) {
       starts_.orWord(static_cast<std::size_t>(word / 64), std::uint64_t{1} << (word % 64));
     } else {
       markFew(block, group(word), std::uint64_t{1} << (word % 32));
@@ -67,10 +72,11 @@ class CodeBits {
   bool test(std::uint64_t word, unsigned half) const {
     if (word >= words_) return false;
     const ZeroedBits& bits = half == 0 ? starts_ : code_;
-    if (((bits[static_cast<std::size_t>(word / 64)] >> (word % 64)) & 1) != 0) return true;
+    const bool marked = ((bits[static_cast<std::size_t>(word / 64)] >> (word % 64)) & 1) != 0;
+    if (marked || flat_) return marked;
+    // Most questions where code is rare end at the group's bit, which a
+    // dense block has set for all.
     const auto block = static_cast<std::size_t>(word >> shift_);
-    if (dense_[block] != 0) return false;
-    // Most questions where code is rare end at the group's bit.
     const std::size_t at = block * seenPerBlock_ + group(word) / 64;
     if (((seen_[at] >> (group(word) % 64)) & 1) == 0) return false;
     return testFew(block, word, half);
@@ -99,6 +105,7 @@ class CodeBits {
 
   std::uint64_t words_ = 0;
   unsigned shift_ = kBlockShift;
+  bool flat_ = false;
   std::size_t seenPerBlock_ = 0;  // words of `seen_` for each block
   // A block turns dense once it holds more groups or code words than these.
   std::size_t mostGroups_ = 0;

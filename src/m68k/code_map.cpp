@@ -9,10 +9,16 @@ namespace {
 // The longest 68000 instruction is 10 bytes.
 constexpr std::uint64_t kLongestInstruction = 10;
 
+// Flat bitmaps cost an eighth of the image.
+constexpr std::uint64_t kFlatUpTo = std::uint64_t{64} << 20;
+
 }  // namespace
 
-CodeMap::CodeMap(std::uint64_t size, unsigned blockShift)
-    : size_(size), code_((size + 1) / 2, blockShift) {
+CodeMap::CodeMap(std::uint64_t size)
+    : CodeMap(size, size <= kFlatUpTo ? CodeBits::Keep::Flat : CodeBits::Keep::ByBlock) {}
+
+CodeMap::CodeMap(std::uint64_t size, CodeBits::Keep keep, unsigned blockShift)
+    : size_(size), code_((size + 1) / 2, keep, blockShift) {
   const std::uint64_t words = (size + 1) / 2;
   const std::size_t longs = static_cast<std::size_t>((words + 63) / 64);
   for (FewBits* bits : {&table_, &longEntries_, &wordTableBases_, &routines_}) {

@@ -37,9 +37,13 @@ struct Region {
 class CodeMap {
  public:
   CodeMap() = default;
+  // The starts and code in flat bitmaps up to 64 MiB (16 MiB of them at
+  // most), block by block past that, where the memory they take matters
+  // more than the time to ask them.
+  explicit CodeMap(std::uint64_t size);
   // `blockShift`: how many words of the starts and code are kept together
   // (see CodeBits); a small one only serves to test block edges.
-  explicit CodeMap(std::uint64_t size, unsigned blockShift = CodeBits::kBlockShift);
+  CodeMap(std::uint64_t size, CodeBits::Keep keep, unsigned blockShift = CodeBits::kBlockShift);
 
   std::uint64_t size() const { return size_; }
 
@@ -76,9 +80,7 @@ class CodeMap {
   void markInstruction(std::uint32_t at, unsigned length);
   // The same for instructions that follow each other from `first` to `end`:
   // each start marked alone, their words at once.
-  void markStart(std::uint32_t at) {
-    if (at < size_) code_.markStart(at / 2);
-  }
+  void markStart(std::uint32_t at) { code_.markStart(at / 2); }
   void markCode(std::uint32_t first, std::uint64_t end);
   // Much code will be marked from `first` up to `end`: the blocks wholly
   // within are kept as bitmaps from now on.

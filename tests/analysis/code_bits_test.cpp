@@ -47,15 +47,18 @@ TEST(CodeBits, RandomMarksReadAsTwoPlainBitmaps) {
     SCOPED_TRACE(shift);
     const std::size_t blockWords = std::size_t{1} << shift;
     const std::size_t words = blockWords * 5 + 37;  // a short last block
-    CodeBits bits(words, shift);
+    CodeBits bits(words, CodeBits::Keep::ByBlock, shift);
+    CodeBits flat(words, CodeBits::Keep::Flat, shift);  // the same marks, every block dense
     Plain plain(words);
     std::mt19937 random(shift);
     const auto markStart = [&](std::size_t w) {
       bits.markStart(w);
+      flat.markStart(w);
       plain.starts[w] = true;
     };
     const auto markCode = [&](std::size_t first, std::size_t last) {
       bits.markCode(first, last);
+      flat.markCode(first, last);
       for (std::size_t w = first; w < std::min(last, words); ++w) plain.code[w] = true;
     };
     // The first two blocks get every kind of mark, long runs as in code
@@ -73,6 +76,7 @@ TEST(CodeBits, RandomMarksReadAsTwoPlainBitmaps) {
         markCode(first, last);
       } else if (what < 98) {
         bits.unmark(first, last);
+        flat.unmark(first, last);
         for (std::size_t w = first; w < std::min(last, words); ++w) {
           plain.starts[w] = false;
           plain.code[w] = false;
@@ -99,6 +103,8 @@ TEST(CodeBits, RandomMarksReadAsTwoPlainBitmaps) {
     markCode(words - 1, words + 5);
     expectSame(bits, plain, "after the marks");
     expectSame(copy, copied, "the copy taken before the few");
+    expectSame(flat, plain, "kept flat");
+    EXPECT_EQ(flat.denseBlocks(), flat.blocks());
     EXPECT_GE(bits.denseBlocks(), 2u);
     EXPECT_LT(bits.denseBlocks(), bits.blocks());
   }

@@ -267,7 +267,7 @@ TEST(TwoThreadSweep, MatchesTheLiteralReadingWhereverTheSplitFalls) {
   for (const Case& c : cases) {
     const CodeMap literal = literalSweep(c.image);
     for (std::size_t split = 0; split <= c.image.size() / 2 + 64; split += c.step) {
-      CodeMap map(c.image.size(), kSmallBlocks);
+      CodeMap map(c.image.size(), CodeBits::Keep::ByBlock, kSmallBlocks);
       const std::uint64_t met = sweepInTwo(c.image, map, split);
       ASSERT_EQ(difference(map, literal), "") << "size " << c.image.size() << ", split " << split;
       if (met > split * 2 && met < c.image.size()) ++crossed;
@@ -301,7 +301,7 @@ TEST(TwoThreadSweep, MatchesTheLiteralReadingWhenTheWalksMeetLateOrNever) {
     // The pattern moved a word at a time, so that each phase meets the split.
     for (std::size_t from = 0; from < 12; from += 2) {
       const std::vector<std::uint8_t> image = walksOutOfStep(400000, from, to);
-      CodeMap map(image.size(), kSmallBlocks);
+      CodeMap map(image.size(), CodeBits::Keep::ByBlock, kSmallBlocks);
       const std::uint64_t met = sweepInTwo(image, map, kSplit);
       ASSERT_EQ(difference(map, literalSweep(image)), "") << "from " << from << " to " << to;
       latest = std::max(latest, met - kSplit * 2);
@@ -335,7 +335,7 @@ TEST(PiecewiseSweep, MatchesTheLiteralReadingAcrossManySeams) {
       for (std::size_t split = first; split < c.image.size() / 2; split += c.step) {
         splits.push_back(split);
       }
-      CodeMap map(c.image.size(), kSmallBlocks);
+      CodeMap map(c.image.size(), CodeBits::Keep::ByBlock, kSmallBlocks);
       const std::vector<std::uint64_t> met =
           corvalis::m68k::sweepLinearlyInPieces(c.image, map, splits);
       ASSERT_EQ(difference(map, literalSweep(c.image)), "")
@@ -358,7 +358,8 @@ TEST(TwoThreadSweep, TakingBackCodeLeavesTheRestMarked) {
   };
   for (const Range r : {Range{6, 120}, Range{6, 900}, Range{128, 384}, Range{0, 1000}}) {
     for (const unsigned blocks : {kSmallBlocks, CodeBits::kBlockShift}) {
-      CodeMap map(1000, blocks);
+      CodeMap map(1000, blocks == kSmallBlocks ? CodeBits::Keep::ByBlock : CodeBits::Keep::Flat,
+                  blocks);
       for (std::uint32_t at = 0; at < 1000; at += 4) map.markStart(at);
       map.markCode(0, 1000);
       map.unmarkCode(r.first, r.end);
