@@ -131,6 +131,10 @@ void CodeBits::makeDense(std::uint64_t first, std::uint64_t last) {
 
 void CodeBits::markCode(std::uint64_t first, std::uint64_t last) {
   last = std::min(last, words_);
+  if (flat_) {
+    fillBits(code_, first, last, true);
+    return;
+  }
   while (first < last) {
     const auto block = static_cast<std::size_t>(first >> shift_);
     const std::uint64_t end = std::min(last, (std::uint64_t{block} + 1) << shift_);

@@ -35,11 +35,12 @@ class CodeBits {
   // Blocks kept as bitmaps.
   std::size_t denseBlocks() const;
 
+  // `word` below the image's words, as for every question below.
   bool isStart(std::uint64_t word) const { return test(word, 0); }
   bool isCode(std::uint64_t word) const { return test(word, 32); }
   // Brings isCode(word)'s answer into the cache ahead of the question.
   void prefetchCode(std::uint64_t word) const {
-    if (word < words_) __builtin_prefetch(&code_[static_cast<std::size_t>(word / 64)]);
+    __builtin_prefetch(&code_[static_cast<std::size_t>(word / 64)]);
   }
 
   // `word` lies in the image: the sweep marks one for each instruction.
@@ -70,7 +71,6 @@ class CodeBits {
   // `half` 0 for the starts, 32 for the code. A block without bitmaps
   // reads 0 there: those words are never written.
   bool test(std::uint64_t word, unsigned half) const {
-    if (word >= words_) return false;
     const ZeroedBits& bits = half == 0 ? starts_ : code_;
     const bool marked = ((bits[static_cast<std::size_t>(word / 64)] >> (word % 64)) & 1) != 0;
     if (marked || flat_) return marked;

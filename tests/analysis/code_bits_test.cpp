@@ -28,8 +28,6 @@ void expectSame(const CodeBits& bits, const Plain& plain, const char* when) {
     ASSERT_EQ(bits.isCode(w), plain.code[w]) << when << ": code at word " << w;
     code += plain.code[w] ? 1u : 0u;
   }
-  EXPECT_FALSE(bits.isStart(words));
-  EXPECT_FALSE(bits.isCode(words + 100));
   EXPECT_EQ(bits.codeWords(), code) << when;
   std::vector<std::uint64_t> scratch(bits.blockWords() / 64);
   for (std::size_t block = 0; block < bits.blocks(); ++block) {
