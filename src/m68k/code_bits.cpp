@@ -121,11 +121,11 @@ void CodeBits::toBitmaps(std::size_t block) {
 
 void CodeBits::makeDense(std::uint64_t first, std::uint64_t last) {
   last = std::min(last, words_);
-  const std::uint64_t from = (first + blockWords() - 1) >> shift_;
+  const auto from = static_cast<std::size_t>((first + blockWords() - 1) >> shift_);
   // The image's last block counts as whole when it reaches the end.
-  const std::uint64_t to = last == words_ ? dense_.size() : last >> shift_;
-  for (std::uint64_t block = from; block < to; ++block) {
-    if (dense_[block] == 0) toBitmaps(static_cast<std::size_t>(block));
+  const std::size_t to = last == words_ ? dense_.size() : static_cast<std::size_t>(last >> shift_);
+  for (std::size_t block = from; block < to; ++block) {
+    if (dense_[block] == 0) toBitmaps(block);
   }
 }
 
