@@ -11,14 +11,9 @@ namespace {
 
 constexpr std::uint64_t kLowHalf = 0xFFFFFFFFu;
 
-// Bits set in each byte of `bits`, summed by byte.
-std::uint64_t bitsByByte(std::uint64_t bits) {
-  bits -= (bits >> 1) & 0x5555555555555555u;
-  bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
-  return (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-}
+}  // namespace
 
-std::uint64_t countBits(const std::uint64_t* first, const std::uint64_t* end) {
+std::uint64_t CodeBits::countBits(const std::uint64_t* first, const std::uint64_t* end) {
   std::uint64_t count = 0;
   // Byte sums of up to 31 words fit a byte each.
   constexpr std::ptrdiff_t kGroup = 31;
@@ -32,13 +27,6 @@ std::uint64_t countBits(const std::uint64_t* first, const std::uint64_t* end) {
   return count;
 }
 
-// The words of a group from `first` up to `last` (within the group's 32).
-std::uint64_t wordsMask(unsigned first, unsigned last) {
-  return (kLowHalf >> (32 - (last - first))) << first;
-}
-
-}  // namespace
-
 CodeBits::CodeBits(std::uint64_t words, Keep keep, unsigned blockShift)
     : words_(words), shift_(std::clamp(blockShift, 6u, 16u)), flat_(keep == Keep::Flat) {
   const auto blocks = static_cast<std::size_t>((words + blockWords() - 1) >> shift_);
@@ -47,7 +35,7 @@ CodeBits::CodeBits(std::uint64_t words, Keep keep, unsigned blockShift)
   // A group costs 64 bits, a block as bitmaps 2 bits a word: its groups
   // are kept while they cost at most a quarter of that. Where code is
   // dense, the bitmaps are quicker to mark, so they are taken as soon as a
-  // block holds more code than random bytes ever give one (under 250 words
+  // block holds more code than random bytes ever give one (under 300 words
   // of 16 384, where code fills thousands).
   mostGroups_ = std::max<std::size_t>(1, groups / 4);
   mostCode_ = std::max<std::size_t>(1, static_cast<std::size_t>(blockWords() / 32));
@@ -69,24 +57,19 @@ std::size_t CodeBits::denseBlocks() const {
 
 bool CodeBits::testFew(std::size_t block, std::uint64_t word, unsigned half) const {
   if (dense_[block] != 0) return false;  // the bitmap said so
-  const std::size_t at = block * seenPerBlock_ + group(word) / 64;
-  const std::uint64_t seen = seen_[at];
-  const unsigned bit = group(word) % 64;
-  const std::uint64_t before = seen & ((std::uint64_t{1} << bit) - 1);
-  const std::uint64_t entry = groups_[block][rank_[at] + bitCount(before)];
+  const std::uint64_t entry = groups_[block][rankOf(block, group(word))];
   return ((entry >> (half + word % 32)) & 1) != 0;
 }
 
 void CodeBits::markFew(std::size_t block, unsigned group, std::uint64_t marks) {
   const std::size_t first = block * seenPerBlock_;
   const std::size_t at = first + group / 64;
-  const std::uint64_t bit = std::uint64_t{1} << (group % 64);
-  const std::size_t rank = rank_[at] + bitCount(seen_[at] & (bit - 1));
+  const std::size_t rank = rankOf(block, group);
   std::vector<std::uint64_t>& groups = groups_[block];
-  if ((seen_[at] & bit) == 0) {
+  if (!held(block, group)) {
     // Room at once for as many groups as random bytes give a block.
     if (groups.empty()) groups.reserve(std::max<std::size_t>(1, mostGroups_ / 2));
-    seen_[at] |= bit;
+    seen_[at] |= std::uint64_t{1} << (group % 64);
     for (std::size_t later = at + 1; later < first + seenPerBlock_; ++later) ++rank_[later];
     groups.insert(groups.begin() + static_cast<std::ptrdiff_t>(rank), 0);
   }
@@ -97,18 +80,13 @@ void CodeBits::markFew(std::size_t block, unsigned group, std::uint64_t marks) {
 void CodeBits::toBitmaps(std::size_t block) {
   std::vector<std::uint64_t>& groups = groups_[block];
   const std::uint64_t base = std::uint64_t{block} << shift_;
-  std::size_t rank = 0;
-  for (std::size_t k = 0; k < seenPerBlock_; ++k) {
-    for (std::uint64_t seen = seen_[block * seenPerBlock_ + k]; seen != 0; seen &= seen - 1) {
-      const auto group = static_cast<unsigned>(k * 64 + bitCount((seen & -seen) - 1));
-      const std::uint64_t word = base + (std::uint64_t{group} << kGroupShift);
-      const std::uint64_t entry = groups[rank++];
-      const auto at = static_cast<std::size_t>(word / 64);
-      const unsigned shift = word % 64;
-      starts_.orWord(at, (entry & kLowHalf) << shift);
-      code_.orWord(at, (entry >> 32) << shift);
-    }
-  }
+  forEachHeld(block, [&](unsigned group, std::size_t rank) {
+    const std::uint64_t word = base + (std::uint64_t{group} << kGroupShift);
+    const auto at = static_cast<std::size_t>(word / 64);
+    const unsigned shift = word % 64;
+    starts_.orWord(at, (groups[rank] & kLowHalf) << shift);
+    code_.orWord(at, (groups[rank] >> 32) << shift);
+  });
   std::vector<std::uint64_t>().swap(groups);
   // The groups had from the bitmaps: every one may hold marks from now on.
   const std::uint64_t all = blockWords() >> kGroupShift >= 64
@@ -143,11 +121,10 @@ void CodeBits::markCode(std::uint64_t first, std::uint64_t last) {
       first = end;
       continue;
     }
-    for (; first < end; first = (first | 31) + 1) {
-      const auto from = static_cast<unsigned>(first % 32);
-      const auto to = static_cast<unsigned>(std::min<std::uint64_t>(end - (first - from), 32));
-      markFew(block, group(first), wordsMask(from, to) << 32);
-    }
+    forEachGroupOf(first, end, [&](unsigned group, std::uint64_t words) {
+      markFew(block, group, words << 32);
+    });
+    first = end;
     settle(block);
   }
 }
@@ -164,16 +141,10 @@ void CodeBits::unmark(std::uint64_t first, std::uint64_t last) {
       continue;
     }
     // A group emptied stays, with no marks.
-    for (; first < end; first = (first | 31) + 1) {
-      const unsigned in = group(first);
-      const std::size_t at = block * seenPerBlock_ + in / 64;
-      const std::uint64_t bit = std::uint64_t{1} << (in % 64);
-      if ((seen_[at] & bit) == 0) continue;
-      const auto from = static_cast<unsigned>(first % 32);
-      const auto to = static_cast<unsigned>(std::min<std::uint64_t>(end - (first - from), 32));
-      const std::uint64_t words = wordsMask(from, to);
-      groups_[block][rank_[at] + bitCount(seen_[at] & (bit - 1))] &= ~(words | (words << 32));
-    }
+    forEachGroupOf(first, end, [&](unsigned group, std::uint64_t words) {
+      if (held(block, group)) groups_[block][rankOf(block, group)] &= ~(words | (words << 32));
+    });
+    first = end;
   }
 }
 
@@ -195,13 +166,9 @@ const std::uint64_t* CodeBits::blockCode(std::size_t block, std::uint64_t* scrat
   const auto longs = static_cast<std::size_t>(blockWords() / 64);
   if (dense_[block] != 0) return code_.begin() + block * longs;
   std::memset(scratch, 0, longs * sizeof(std::uint64_t));
-  std::size_t rank = 0;
-  for (std::size_t k = 0; k < seenPerBlock_; ++k) {
-    for (std::uint64_t seen = seen_[block * seenPerBlock_ + k]; seen != 0; seen &= seen - 1) {
-      const std::size_t group = k * 64 + bitCount((seen & -seen) - 1);
-      scratch[group / 2] |= (groups_[block][rank++] >> 32) << (32 * (group % 2));
-    }
-  }
+  forEachHeld(block, [&](unsigned group, std::size_t rank) {
+    scratch[group / 2] |= (groups_[block][rank] >> 32) << (32 * (group % 2));
+  });
   return scratch;
 }
 

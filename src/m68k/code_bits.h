@@ -8,6 +8,7 @@
 //
 // One writer per block at a time; readers may share it with each other.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -77,22 +78,51 @@ class CodeBits {
     // Most questions where code is rare end at the group's bit, which a
     // dense block has set for all.
     const auto block = static_cast<std::size_t>(word >> shift_);
-    const std::size_t at = block * seenPerBlock_ + group(word) / 64;
-    if (((seen_[at] >> (group(word) % 64)) & 1) == 0) return false;
-    return testFew(block, word, half);
+    return held(block, group(word)) && testFew(block, word, half);
   }
   bool testFew(std::size_t block, std::uint64_t word, unsigned half) const;
   // The group of 32 words within its block.
   unsigned group(std::uint64_t word) const {
     return static_cast<unsigned>((word & (blockWords() - 1)) >> kGroupShift);
   }
-  // Bits set in a word, without the library call that a generic x86-64
-  // build makes of std::popcount.
-  static unsigned bitCount(std::uint64_t bits) {
+  // Bits set in each byte of `bits`, summed by byte: a generic x86-64
+  // build makes std::popcount a library call.
+  static std::uint64_t bitsByByte(std::uint64_t bits) {
     bits -= (bits >> 1) & 0x5555555555555555u;
     bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
-    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return static_cast<unsigned>((bits * 0x0101010101010101u) >> 56);
+    return (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  }
+  static unsigned bitCount(std::uint64_t bits) {
+    return static_cast<unsigned>((bitsByByte(bits) * 0x0101010101010101u) >> 56);
+  }
+  static std::uint64_t countBits(const std::uint64_t* first, const std::uint64_t* end);
+  bool held(std::size_t block, unsigned group) const {
+    return ((seen_[block * seenPerBlock_ + group / 64] >> (group % 64)) & 1) != 0;
+  }
+  // Where a held group of a block without bitmaps stands among its groups.
+  std::size_t rankOf(std::size_t block, unsigned group) const {
+    const std::size_t at = block * seenPerBlock_ + group / 64;
+    return rank_[at] + bitCount(seen_[at] & ((std::uint64_t{1} << (group % 64)) - 1));
+  }
+  // `each(group, rank)` for the groups a block holds, in order.
+  template <typename Each>
+  void forEachHeld(std::size_t block, Each each) const {
+    std::size_t rank = 0;
+    for (std::size_t k = 0; k < seenPerBlock_; ++k) {
+      for (std::uint64_t seen = seen_[block * seenPerBlock_ + k]; seen != 0; seen &= seen - 1) {
+        each(static_cast<unsigned>(k * 64 + bitCount((seen & -seen) - 1)), rank++);
+      }
+    }
+  }
+  // `each(group, words)` for the groups that words `first` up to `end` of
+  // one block cross, with those words as a mask of the group's 32.
+  template <typename Each>
+  void forEachGroupOf(std::uint64_t first, std::uint64_t end, Each each) const {
+    for (; first < end; first = (first | 31) + 1) {
+      const auto from = static_cast<unsigned>(first % 32);
+      const auto to = static_cast<unsigned>(std::min<std::uint64_t>(end - (first - from), 32));
+      each(group(first), (std::uint64_t{0xFFFFFFFFu} >> (32 - (to - from))) << from);
+    }
   }
   // ORs `marks` (starts low, code high) into a group of a block without
   // bitmaps, which gets that group if it had none.

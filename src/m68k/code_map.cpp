@@ -90,8 +90,8 @@ void CodeMap::markRoutine(std::uint32_t at) {
 
 std::vector<Region> CodeMap::regions() const {
   std::vector<Region> out;
-  // The code bits a block at a time: a block kept as lists would otherwise
-  // be searched once for each of its words.
+  // The code bits a block at a time: a block kept as groups would otherwise
+  // be looked up once for each of its words.
   std::vector<std::uint64_t> scratch(static_cast<std::size_t>(code_.blockWords() / 64));
   const std::uint64_t words = (size_ + 1) / 2;
   for (std::size_t block = 0; block < code_.blocks(); ++block) {
